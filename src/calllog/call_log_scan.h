@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/platform.h"
+#include "text/byte_stream.h"
+#include "text/text.h"
+
+namespace korva {
+
+// Today's answered calls, counted by the hour value 1 to 24 read from the call log.
+struct HourTally {
+  std::array<std::uint64_t, 24> calls{};
+
+  std::uint64_t Calls(int hour) const { return calls[static_cast<std::size_t>(hour - 1)]; }
+};
+
+// How the scan opens the log: the host's files, or memory in tests.
+using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;
+
+// The five characters a line of today holds: month, hyphen, day, each two digits,
+// with a space in place of the month's leading zero (5 March gives " 3-05").
+Text DayKey(CalendarDay today);
+
+// The hour an answered line records, from its columns 7 and 8; 0 when it is not a
+// whole 1 to 24 and so counts nowhere.
+int HourOfAnsweredLine(const Text& line);
+
+// Reads LogDirectory + "\gt.log" three times: pass 1 counts its lines N, pass 2 counts
+// today's lines T among exactly N lines, pass 3 reads exactly N lines again and
+// tallies the answered calls among the first T lines of today. A log that is shorter
+// in a later pass is a RunFailure; lines appended after pass 1 are never read.
+HourTally ScanCallLog(const Text& log_directory, CalendarDay today,
+                      const LogOpener& open = OpenForReading);
+
+}  // namespace korva

@@ -1,0 +1,5 @@
+#include "driver/run_driver.h"
+
+int main() {
+  return korva::RunKorva();
+}

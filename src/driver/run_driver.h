@@ -1,0 +1,26 @@
+#pragma once
+
+#include "settings/control_file.h"
+#include "text/text.h"
+
+namespace korva {
+
+// One whole run, from the banner to the display of the graph; gives the exit status:
+// 0 after a normal end, 1 after the error trap.
+int RunKorva();
+
+// The text indented to stand centred on an 80-column line: 40 minus half its length
+// spaces, halves to even. A text of 82 bytes or more is a RunFailure.
+Text CentredText(const Text& text);
+
+// Prints the centred text and a line end, or fails before printing anything.
+void CentreLine(const Text& text);
+
+// "Creating GRAPH.TXT in C:\BOARD": names stripped of spaces and upper-cased for this
+// line only.
+Text ProgressText(const ControlSettings& settings);
+
+// The command that shows the plain graph; longer than 124 bytes is a RunFailure.
+Text ShowCommandLine(const ControlSettings& settings);
+
+}  // namespace korva

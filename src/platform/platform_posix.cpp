@@ -1,0 +1,257 @@
+// The POSIX host: paths with "/" and letter-case matching, file descriptors, the
+// local clock, and /bin/sh (or COMSPEC) for showing the graph.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/run_failure.h"
+
+extern char** environ;
+
+namespace korva {
+namespace {
+
+RunFailure SystemFailure(const Text& what, const Text& path) {
+  return RunFailure(what + " " + path + ": " + std::strerror(errno));
+}
+
+char LowerAscii(char byte) {
+  return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool EqualIgnoringAsciiCase(const Text& a, const Text& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Exists(const Text& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of `directory` that equals `name` but for ASCII letter case; the first in
+// byte order when there are several, `name` itself when there is none.
+Text EntryMatchingCase(const Text& directory, const Text& name) {
+  DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) {
+    return name;
+  }
+  Text best;
+  bool found = false;
+  while (const dirent* entry = readdir(listing)) {
+    const Text candidate = entry->d_name;
+    if (EqualIgnoringAsciiCase(candidate, name) && (!found || candidate < best)) {
+      best = candidate;
+      found = true;
+    }
+  }
+  closedir(listing);
+  return found ? best : name;
+}
+
+Text WithForwardSlashes(Text path) {
+  for (char& byte : path) {
+    if (byte == '\\') {
+      byte = '/';
+    }
+  }
+  return path;
+}
+
+class FileReader final : public ByteSource {
+ public:
+  explicit FileReader(const Text& host_path) : path_(host_path) {
+    descriptor_ = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+      throw SystemFailure("cannot open", path_);
+    }
+    struct stat info;
+    if (fstat(descriptor_, &info) != 0 || S_ISDIR(info.st_mode)) {
+      close(descriptor_);
+      throw RunFailure("not a readable file: " + path_);
+    }
+  }
+  ~FileReader() override { close(descriptor_); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = read(descriptor_, buffer, size);
+      if (got >= 0) {
+        return static_cast<std::size_t>(got);
+      }
+      if (errno != EINTR) {
+        throw SystemFailure("cannot read", path_);
+      }
+    }
+  }
+
+ private:
+  Text path_;
+  int descriptor_ = -1;
+};
+
+void WriteAll(int descriptor, const Text& bytes, const Text& what) {
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = write(descriptor, next, left);
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw SystemFailure("cannot write", what);
+    }
+    next += put;
+    left -= static_cast<std::size_t>(put);
+  }
+}
+
+class FileWriter final : public ByteSink {
+ public:
+  explicit FileWriter(const Text& host_path) : path_(host_path) {
+    descriptor_ = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+      throw SystemFailure("cannot create", path_);
+    }
+  }
+  // Unwinding to the error trap lands here: what was written stays in the file.
+  ~FileWriter() override {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
+  }
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  void Write(const Text& bytes) override { WriteAll(descriptor_, bytes, path_); }
+
+  void Close() override {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (close(descriptor) != 0) {
+      throw SystemFailure("cannot close", path_);
+    }
+  }
+
+ private:
+  Text path_;
+  int descriptor_ = -1;
+};
+
+}  // namespace
+
+void PrepareProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  tzset();
+}
+
+CalendarDay TodayLocal() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) {
+    throw RunFailure("no local date");
+  }
+  return CalendarDay{local.tm_mon + 1, local.tm_mday};
+}
+
+Text HostPath(const Text& dos_path) {
+  const Text spelled = WithForwardSlashes(dos_path);
+  Text resolved;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = spelled.find('/', start);
+    const Text component = spelled.substr(start, slash == Text::npos ? Text::npos : slash - start);
+    const bool ordinary = !component.empty() && component != "." && component != "..";
+    if (ordinary && !Exists(resolved + component)) {
+      resolved += EntryMatchingCase(resolved, component);
+    } else {
+      resolved += component;
+    }
+    if (slash == Text::npos) {
+      return resolved;
+    }
+    resolved += '/';
+    start = slash + 1;
+  }
+}
+
+std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path) {
+  return std::make_unique<FileReader>(HostPath(dos_path));
+}
+
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
+  return std::make_unique<FileWriter>(HostPath(dos_path));
+}
+
+void WriteConsole(const Text& bytes) {
+  WriteAll(STDOUT_FILENO, bytes, "standard output");
+}
+
+void ShowThroughInterpreter(const Text& dos_path) {
+  const char* comspec = std::getenv("COMSPEC");
+  const Text interpreter = (comspec != nullptr && *comspec != '\0') ? comspec : "/bin/sh";
+  const Text host_path = HostPath(dos_path);
+  // The path travels as a positional parameter, so no byte of it is ever parsed as
+  // shell syntax.
+  std::vector<char*> arguments = {
+      const_cast<char*>(interpreter.c_str()),  const_cast<char*>("-c"),
+      const_cast<char*>("exec cat -- \"$1\""), const_cast<char*>("korva"),
+      const_cast<char*>(host_path.c_str()),    nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t restored;
+  sigemptyset(&restored);
+  sigaddset(&restored, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &restored);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t child = 0;
+  const int refused =
+      posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, arguments.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (refused != 0) {
+    errno = refused;
+    throw SystemFailure("cannot start", interpreter);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      throw SystemFailure("cannot wait for", interpreter);
+    }
+  }
+}
+
+void ReportConsoleFailure(const Text& report) {
+  const Text line = "korva: " + report + "\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    const char prompt[] = "Press Enter to end.\n";
+    ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
+    char key;
+    ignored = read(STDIN_FILENO, &key, 1);
+  }
+  (void)ignored;
+}
+
+}  // namespace korva

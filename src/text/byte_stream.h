@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+
+#include "text/text.h"
+
+namespace korva {
+
+// Where input bytes come from: a file of the host, or memory in tests.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `size` bytes into `buffer`; 0 only at the physical end. A read error is a
+  // RunFailure, never an early end.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// Where output bytes go. Every byte handed over is written or the call fails.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const Text& bytes) = 0;
+  // Ends the use of the sink and reports a failure that only closing reveals.
+  virtual void Close() = 0;
+};
+
+// Writes the line's bytes and CR LF; nothing else is ever added or changed.
+inline void WriteTextLine(ByteSink& sink, const Text& line) {
+  sink.Write(AsWrittenLine(line));
+}
+
+}  // namespace korva

@@ -1,0 +1,39 @@
+#pragma once
+
+// The text operations every subsystem shares. A text is a run of single bytes in
+// code page 437: nothing here decodes or converts characters.
+
+#include <cstdint>
+#include <string>
+
+namespace korva {
+
+using Text = std::string;
+
+// n copies of the first byte of `glyph`. Fails for a negative n, and for an empty
+// glyph whatever n is (even 0).
+Text RepeatText(const Text& glyph, std::int64_t n);
+
+// The first n bytes of `text`, or all of it when it is shorter. Fails for a negative n.
+Text LeftPart(const Text& text, std::int64_t n);
+
+// Whether `key` occurs in `text` as an unbroken run of the same bytes; case counts.
+// An empty text contains no key.
+bool Contains(const Text& text, const Text& key);
+
+// Only a-z become A-Z; every other byte, those above 127 included, stays.
+Text UpperCased(Text text);
+
+// Leading and trailing spaces removed; tabs and every other byte stay.
+Text StrippedOfSpaces(const Text& text);
+
+// Decimal digits only: no sign, space or leading zero.
+Text NumberText(std::uint64_t number);
+
+// The nearest whole number; a value exactly halfway goes to the even neighbour.
+std::int64_t NearestWhole(double value);
+
+// A written line: its bytes, then CR LF.
+Text AsWrittenLine(const Text& line);
+
+}  // namespace korva
