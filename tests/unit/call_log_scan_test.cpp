@@ -1,0 +1,182 @@
+#include "calllog/call_log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calllog/numeric_value.h"
+#include "support/memory_files.h"
+#include "text/run_failure.h"
+
+namespace korva {
+namespace {
+
+using testing::MemorySource;
+
+TEST(DayKey, DropsOnlyTheMonthsLeadingZero) {
+  EXPECT_EQ(DayKey({3, 5}), " 3-05");
+  EXPECT_EQ(DayKey({10, 1}), "10-01");
+  EXPECT_EQ(DayKey({12, 25}), "12-25");
+  EXPECT_EQ(DayKey({1, 10}), " 1-10");
+}
+
+TEST(NumericValue, ReadsDecimalAndBasedNumbers) {
+  const struct {
+    const char* text;
+    double value;
+  } rows[] = {
+      {"07", 7},      {" 7", 7},         {"7 ", 7},     {"+7", 7},
+      {"7:", 7},      {"7.", 7},         {"7E", 7},     {"&7", 7},
+      {"00", 0},      {"-7", -7},        {".7", 0.7},   {"&8", 0},
+      {"&H", 0},      {":7", 0},         {"ab", 0},     {"", 0},
+      {"1 4", 14},    {"\t\n 1\r2", 12}, {"&HfF", 255}, {"&o17", 15},
+      {"&-7", -7},    {"& 7", 0},        {"1.5e1", 15}, {"2D2", 200},
+      {"25e-1", 2.5}, {"1e+", 1},        {"- 3", -3},   {"1.2.3", 1.2},
+      {"\r&7", 0},    {"E5", 0},         {"&h1G", 1},   {"12345678", 12345678},
+  };
+  for (const auto& row : rows) {
+    EXPECT_DOUBLE_EQ(NumericValue(row.text), row.value) << '"' << row.text << '"';
+  }
+}
+
+TEST(HourOfAnsweredLine, CountsOnlyWholeHoursOneToTwentyFour) {
+  const struct {
+    const char* line;
+    int hour;
+  } rows[] = {
+      {"12-25 01:00 ANSWER", 1},
+      {"12-25 24:00 ANSWER", 24},
+      {"12-25  7:00 ANSWER", 7},
+      {"12-25 7 :00 ANSWER", 7},
+      {"12-25 +7:00 ANSWER", 7},
+      {"12-25 7::0 ANSWER", 7},
+      {"12-25 7.:0 ANSWER", 7},
+      {"12-25 7E:0 ANSWER", 7},
+      {"12-25 &7:0 ANSWER", 7},
+      {"12-25 00:00 ANSWER", 0},
+      {"12-25  0:00 ANSWER", 0},
+      {"12-25 0::0 ANSWER", 0},
+      {"12-25 25:00 ANSWER", 0},
+      {"12-25 99:00 ANSWER", 0},
+      {"12-25 -7:00 ANSWER", 0},
+      {"12-25 .7:00 ANSWER", 0},
+      {"12-25 &8:00 ANSWER", 0},
+      {"12-25 &H:00 ANSWER", 0},
+      {"12-25 :7:00 ANSWER", 0},
+      {"12-25 ab:00 ANSWER", 0},
+      {"ANSWER", 0},
+      {"123456", 0},
+      {"1234567", 7},
+      {"12-25 1", 1},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(HourOfAnsweredLine(row.line), row.hour) << '"' << row.line << '"';
+  }
+}
+
+// A log in memory that may change between the scan's three passes.
+struct ChangingLog {
+  explicit ChangingLog(std::vector<std::string> bytes_of_each_pass)
+      : passes(std::move(bytes_of_each_pass)) {}
+
+  std::vector<std::string> passes;
+  std::vector<std::string> paths;
+  std::size_t chunk = 1 << 20;
+
+  LogOpener Opener() {
+    return [this](const std::string& path) -> std::unique_ptr<ByteSource> {
+      paths.push_back(path);
+      const std::string& bytes = passes[std::min(paths.size(), passes.size()) - 1];
+      return std::make_unique<MemorySource>(bytes, chunk);
+    };
+  }
+};
+
+HourTally Scan(const std::string& log, CalendarDay today = {12, 25}) {
+  ChangingLog changing{{log}};
+  return ScanCallLog("logs", today, changing.Opener());
+}
+
+TEST(ScanCallLog, TalliesTodaysAnsweredCallsByHour) {
+  const std::string log =
+      "12-25 14:02 ANSWER\r\n"
+      "12-25 14:30 NO ANSWER\r\n"
+      "12-25 14:31 ANSWERED\r\n"
+      "12-25 14:40 answer\r\n"    // lower case: not answered
+      "12-24 14:45 ANSWER\r\n"    // another day
+      "11-25 09:00 ANSWER\r\n"    // another month
+      "12-25 00:10 ANSWER\r\n"    // hour 0 counts nowhere
+      "Call at 12-25 ANSWER\r\n"  // the key anywhere; columns 7 and 8 hold "at"
+      "12-25 12:00 ANSWER\r\n"
+      "12-25 13:00 ANSWER\r\n"
+      "12-25 24:00 ANSWER";  // the last line needs no ending
+  const HourTally tally = Scan(log);
+  HourTally expected;
+  expected.calls[13] = 3;
+  expected.calls[11] = 1;
+  expected.calls[12] = 1;
+  expected.calls[23] = 1;
+  EXPECT_EQ(tally.calls, expected.calls);
+}
+
+TEST(ScanCallLog, KeysJanuaryToSeptemberWithASpace) {
+  const std::string log = "03-05 10:00 ANSWER\r\n 3-05 11:00 ANSWER\r\n";
+  HourTally expected;
+  expected.calls[10] = 1;
+  EXPECT_EQ(Scan(log, {3, 5}).calls, expected.calls);
+}
+
+TEST(ScanCallLog, StopsAtByte26AndOpensTheLogThreeTimes) {
+  ChangingLog changing{
+      {"12-25 01:00 ANSWER\r\n\x1A"
+       "12-25 02:00 ANSWER\r\n"}};
+  const HourTally tally = ScanCallLog("c:\\logs", {12, 25}, changing.Opener());
+  EXPECT_EQ(tally.Calls(1), 1u);
+  EXPECT_EQ(tally.Calls(2), 0u);
+  EXPECT_EQ(changing.paths, std::vector<std::string>(3, "c:\\logs\\gt.log"));
+}
+
+TEST(ScanCallLog, EmptyLogGivesAnEmptyTally) {
+  EXPECT_EQ(Scan("").calls, HourTally{}.calls);
+  EXPECT_EQ(Scan("\x1A"
+                 "12-25 01:00 ANSWER")
+                .calls,
+            HourTally{}.calls);
+}
+
+TEST(ScanCallLog, ALogChangedBetweenPassesNeverBreaksTheCounts) {
+  const std::string two_lines = "12-25 01:00 ANSWER\r\nx\r\n";
+  // Shorter in pass 2 or in pass 3: the run fails.
+  ChangingLog shorter_in_pass_2{{two_lines, "12-25 01:00 ANSWER\r\n"}};
+  EXPECT_THROW(ScanCallLog("d", {12, 25}, shorter_in_pass_2.Opener()), RunFailure);
+  ChangingLog shorter_in_pass_3{{two_lines, two_lines, "x\r\n"}};
+  EXPECT_THROW(ScanCallLog("d", {12, 25}, shorter_in_pass_3.Opener()), RunFailure);
+
+  // Lines appended after pass 1 are never read.
+  ChangingLog longer{{two_lines, two_lines + "12-25 02:00 ANSWER\r\n"}};
+  EXPECT_EQ(ScanCallLog("d", {12, 25}, longer.Opener()).Calls(2), 0u);
+
+  // Rewritten in place with more lines of today in pass 3 than pass 2 counted: only
+  // as many as were counted are taken.
+  ChangingLog rewritten{{two_lines, two_lines, "12-25 03:00 ANSWER\r\n12-25 04:00 ANSWER\r\n"}};
+  const HourTally tally = ScanCallLog("d", {12, 25}, rewritten.Opener());
+  EXPECT_EQ(tally.Calls(3), 1u);
+  EXPECT_EQ(tally.Calls(4), 0u);
+
+  // Fewer lines of today in pass 3: the empty places count nowhere.
+  ChangingLog fewer{{two_lines, two_lines, "x\r\nx\r\n"}};
+  EXPECT_EQ(ScanCallLog("d", {12, 25}, fewer.Opener()).calls, HourTally{}.calls);
+}
+
+TEST(ScanCallLog, JudgesLinesAfterBytes0AreDropped) {
+  const char bytes[] =
+      "12-2\0"
+      "5 1\0"
+      "4:00 ANS\0WER\r\n";
+  const std::string log(bytes, sizeof bytes - 1);
+  EXPECT_EQ(Scan(log).Calls(14), 1u);
+}
+
+}  // namespace
+}  // namespace korva

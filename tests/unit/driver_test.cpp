@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "driver/run_driver.h"
+#include "text/run_failure.h"
+
+namespace korva {
+namespace {
+
+TEST(CentredText, IndentsByFortyMinusHalfTheLengthHalvesToEven) {
+  const struct {
+    std::size_t length;
+    std::size_t indent;
+  } rows[] = {{0, 40},  {1, 40},  {2, 39}, {3, 38}, {11, 34}, {19, 30}, {38, 21}, {43, 18},
+              {49, 16}, {50, 15}, {77, 2}, {78, 1}, {79, 0},  {80, 0},  {81, 0}};
+  for (const auto& row : rows) {
+    const std::string text(row.length, 'x');
+    EXPECT_EQ(CentredText(text), std::string(row.indent, ' ') + text) << "length " << row.length;
+  }
+}
+
+TEST(CentredText, RefusesTextsOf82BytesOrMore) {
+  EXPECT_THROW(CentredText(std::string(82, 'x')), RunFailure);
+  EXPECT_THROW(CentredText(std::string(83, 'x')), RunFailure);
+}
+
+ControlSettings Named(const std::string& file, const std::string& directory) {
+  ControlSettings settings;
+  settings.graph_file_name = file;
+  settings.graph_directory = directory;
+  return settings;
+}
+
+TEST(ProgressText, StripsSpacesOnlyAndUpperCases) {
+  EXPECT_EQ(ProgressText(Named(" graph.txt", "c:\\board")), "Creating GRAPH.TXT in C:\\BOARD");
+  EXPECT_EQ(ProgressText(Named("\tg ", "  d\xa4 ")), "Creating \tG in D\xa4");
+}
+
+TEST(ShowCommandLine, AllowsAtMost124Bytes) {
+  // "type " and the backslash take 6 bytes, leaving 118 for directory and name.
+  EXPECT_EQ(ShowCommandLine(Named(" g.txt ", "c:\\b")), "type c:\\b\\ g.txt ");
+  EXPECT_EQ(ShowCommandLine(Named(std::string(18, 'n'), std::string(100, 'd'))).size(), 124u);
+  EXPECT_THROW(ShowCommandLine(Named(std::string(19, 'n'), std::string(100, 'd'))), RunFailure);
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,69 @@
+#include "settings/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/memory_files.h"
+#include "text/run_failure.h"
+
+namespace korva {
+namespace {
+
+using testing::MemorySource;
+
+// Every line the rule gives until the end-of-input test reports the end.
+std::vector<std::string> LinesOf(const std::string& bytes, std::size_t chunk) {
+  MemorySource source(bytes, chunk);
+  LineReader reader(source);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) {
+    lines.push_back(reader.ReadTextLine());
+  }
+  EXPECT_THROW(reader.ReadTextLine(), RunFailure);
+  return lines;
+}
+
+TEST(ReadTextLine, FollowsTheByteRules) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  } rows[] = {
+      {"empty input", "", {}},
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}},
+      {"lone CR ends and the next byte starts a line", "a\rb", {"a", "b"}},
+      {"last line needs no ending", "a\r\nb", {"a", "b"}},
+      {"CR CR LF is two endings", "a\r\r\nb", {"a", "", "b"}},
+      {"LF only is one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+      {"CR after LFs stays, the next CR ends", std::string("AB\n\rC\r\nD"), {"AB\n\rC", "D"}},
+      {"CR after an LF run stays", "\n\n\rx\ry", {"\n\n\rx", "y"}},
+      {"LF alone at the start", "\nA\r\n", {"\nA"}},
+      {"bytes 0 vanish", std::string("a\0b\r\n\0\0\r\n", 9), {"ab", ""}},
+      {"only bytes 0 is no line", std::string("\0\0", 2), {}},
+      {"LF 0 CR reads as LF CR", std::string("a\n\0\rb\r", 6), {"a\n\rb"}},
+      {"CR 0 LF reads as CR LF", std::string("a\r\0\nb", 5), {"a", "b"}},
+      {"byte 26 ends the input", "a\r\nb\x1A\r\nc\r\n", {"a", "b"}},
+      {"byte 26 right after a CR", "a\r\x1A\nb", {"a"}},
+      {"byte 26 first",
+       "\x1A"
+       "abc",
+       {}},
+      {"bytes above 127 and quotes", "\"\xDB\xFF,\r\n", {"\"\xDB\xFF,"}},
+      {"CR at the very end", "a\r", {"a"}},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t chunk : {1, 2, 3, 1 << 20}) {
+      EXPECT_EQ(LinesOf(row.bytes, chunk), row.lines) << row.what << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST(ReadTextLine, HasNoLengthLimit) {
+  const std::string long_line(300000, 'x');
+  EXPECT_EQ(LinesOf(long_line + "\r\nend", 4096), (std::vector<std::string>{long_line, "end"}));
+}
+
+}  // namespace
+}  // namespace korva
