@@ -1,0 +1,26 @@
+#pragma once
+
+// Runs the built korva the way an operator's event would: in a given folder, with no
+// arguments, standard input empty, and its output captured byte for byte.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korva::testing {
+
+struct Outcome {
+  std::string standard_output;
+  std::string standard_error;
+  int exit_status = -1;
+};
+
+// Environment changes for one run: a name with a value sets it, a name with no value
+// ("COMSPEC" alone) removes it.
+using EnvironmentChange = std::pair<std::string, std::string>;
+inline const char kUnset[] = "\x01unset";
+
+// COMSPEC is removed unless the change list sets it.
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
+
+}  // namespace korva::testing

@@ -1,0 +1,79 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/korva_process.h"
+
+extern char** environ;
+
+namespace korva::testing {
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& changes) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('='));
+    bool replaced = name == "COMSPEC";
+    for (const auto& change : changes) {
+      replaced = replaced || change.first == name;
+    }
+    if (!replaced) {
+      environment.push_back(variable);
+    }
+  }
+  for (const auto& change : changes) {
+    if (change.second != kUnset) {
+      environment.push_back(change.first + "=" + change.second);
+    }
+  }
+  return environment;
+}
+
+}  // namespace
+
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  const std::string out_path = folder + "/../korva-stdout";
+  const std::string err_path = folder + "/../korva-stderr";
+  std::vector<std::string> environment = ChildEnvironment(changes);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
+    execve(KORVA_BINARY, argv, envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome outcome;
+  outcome.standard_output = Slurp(out_path);
+  outcome.standard_error = Slurp(err_path);
+  outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+}  // namespace korva::testing

@@ -1,0 +1,123 @@
+#include "support/scratch_board.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace korva::testing {
+namespace fs = std::filesystem;
+
+std::string BoardLines::File() const {
+  std::vector<std::string> lines = {graph_file_name, graph_directory, log_directory,
+                                    board_name,      unused,          colour_option,
+                                    bar_glyph};
+  lines.insert(lines.end(), colour_names.begin(), colour_names.end());
+  std::string file;
+  for (const std::string& line : lines) {
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+std::string TodayKey() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);
+  char key[32];
+  std::snprintf(key, sizeof key, "%2d-%02d", local->tm_mon + 1, local->tm_mday);
+  return key;
+}
+
+std::string AnsweredToday(const std::string& hour) {
+  return TodayKey() + " " + hour + ":17 Node 1 ANSWER 14400 baud\r\n";
+}
+
+std::string LogWithTally(const std::array<int, 24>& calls) {
+  std::string log = "   Call log of The Rusty Modem BBS\r\n";
+  for (int hour = 1; hour <= 24; ++hour) {
+    char field[3];
+    std::snprintf(field, sizeof field, "%02d", hour);
+    for (int call = 0; call < calls[static_cast<std::size_t>(hour - 1)]; ++call) {
+      log += AnsweredToday(field);
+      log += TodayKey() + " " + field + ":20 Node 2 RING, no carrier\r\n";
+    }
+    log += "01-01 " + std::string(field) + ":00 Node 1 ANSWER 2400 baud\r\n";
+  }
+  return log;
+}
+
+const std::array<int, 24> kRustyModemCalls = {6, 8, 3, 5, 3, 5, 5, 14, 13, 31, 8, 6,
+                                              7, 4, 3, 8, 5, 6, 17, 40, 29, 15, 4, 0};
+
+const std::string kBanner =
+    std::string(18, ' ') + "korva " KORVA_VERSION " - the day's calls, hour by hour\r\n" +
+    std::string(14, ' ') + "Copyright (c) 2026 the korva developers, MIT License\r\n" + "\r\n" +
+    std::string(34, ' ') + "Daily Korva\r\n" + "\r\n" + std::string(18, ' ') +
+    "KORVA.CTL MUST be in the current directory!\r\n";
+
+const std::string kErrorLines = std::string(16, ' ') +
+                                "ERROR!  There is SOME error!  Please be sure that\r\n" +
+                                std::string(21, ' ') + "KORVA.CTL is in the current Directory!\r\n";
+
+std::string ProgressLine(const std::string& text, std::size_t indent) {
+  return std::string(indent, ' ') + text + "\r\n";
+}
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(fs::path(KORVA_GOLDEN_DIR) / name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "no golden file " << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ScratchBoard::SetUp() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::random_device random;
+  const fs::path root = fs::temp_directory_path() /
+                        ("korva-" + std::string(test->name()) + "-" + std::to_string(random()));
+  fs::create_directories(root / "board");
+  root_ = root.string();
+  board_ = (root / "board").string();
+}
+
+void ScratchBoard::TearDown() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string ScratchBoard::Path(const std::string& relative) const {
+  return (fs::path(board_) / relative).string();
+}
+
+void ScratchBoard::Write(const std::string& relative, const std::string& bytes) const {
+  const fs::path path = fs::path(board_) / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string ScratchBoard::Read(const std::string& relative) const {
+  std::ifstream in(fs::path(board_) / relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool ScratchBoard::Exists(const std::string& relative) const {
+  return fs::exists(fs::path(board_) / relative);
+}
+
+void ScratchBoard::MakeDirectory(const std::string& relative) const {
+  fs::create_directories(fs::path(board_) / relative);
+}
+
+void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const {
+  Write("KORVA.CTL", lines.File());
+  Write(lines.log_directory + "/gt.log", log);
+  MakeDirectory(lines.graph_directory);
+}
+
+Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes) const {
+  return RunKorvaIn(board_, changes);
+}
+
+}  // namespace korva::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+// A fresh folder for each end-to-end test, holding a board: its control file, its call
+// log and its graph directory, laid out as the test asks.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/korva_process.h"
+
+namespace korva::testing {
+
+// The 13 control-file lines of a small board; tests change what they are about.
+struct BoardLines {
+  std::string graph_file_name = "graph.txt";
+  std::string graph_directory = "out";
+  std::string log_directory = "logs";
+  std::string board_name = "The Rusty Modem BBS";
+  std::string unused = "line five";
+  std::string colour_option = "no";
+  std::string bar_glyph = "\xDB";
+  std::array<std::string, 6> colour_names = {"yellow", "cyan", "blue", "magenta", "green", "cyan"};
+
+  // The 13 lines, each ended by CR LF.
+  std::string File() const;
+};
+
+// Today's key as the call log writes it: " 3-05" for 5 March, "12-25" for Christmas.
+std::string TodayKey();
+
+// A log line of today for an answered call at `hour` (two characters, as written).
+std::string AnsweredToday(const std::string& hour);
+
+// The log for the given calls per hour 1 to 24, with some noise lines of other days
+// and of unanswered calls between them.
+std::string LogWithTally(const std::array<int, 24>& calls);
+
+// The calls of the reference board, "The Rusty Modem BBS".
+extern const std::array<int, 24> kRustyModemCalls;
+
+// What korva prints before anything else, and the trap's two lines.
+extern const std::string kBanner;
+extern const std::string kErrorLines;
+
+// The progress line for a file name and directory, as printed.
+std::string ProgressLine(const std::string& text, std::size_t indent);
+
+// The bytes of a file in tests/golden.
+std::string Golden(const std::string& name);
+
+class ScratchBoard : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A path inside the board folder.
+  std::string Path(const std::string& relative) const;
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDirectory(const std::string& relative) const;
+
+  // Writes the control file, the log directory with its gt.log, and the graph
+  // directory.
+  void LayOut(const BoardLines& lines, const std::string& log) const;
+
+  Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
+
+  std::string root_;
+  std::string board_;
+};
+
+}  // namespace korva::testing
