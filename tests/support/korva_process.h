@@ -20,7 +20,9 @@ struct Outcome {
 using EnvironmentChange = std::pair<std::string, std::string>;
 inline const char kUnset[] = "\x01unset";
 
-// COMSPEC is removed unless the change list sets it.
+// Unless the change list sets or removes COMSPEC, korva finds the host's usual
+// interpreter: on POSIX hosts COMSPEC is removed (so /bin/sh), on Windows it names the
+// system's cmd.exe.
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
 }  // namespace korva::testing

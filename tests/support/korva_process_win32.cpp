@@ -1,0 +1,122 @@
+#include <windows.h>
+
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/korva_process.h"
+
+namespace korva::testing {
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring Wide(const std::string& narrow) {
+  return fs::path(narrow).wstring();
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::towupper(a[i]) != std::towupper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The host's own interpreter, what an operator's COMSPEC names.
+std::wstring HostInterpreter() {
+  wchar_t directory[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+  return std::wstring(directory, length) + L"\\cmd.exe";
+}
+
+// A Unicode environment block: this process's variables with the changes made and
+// COMSPEC naming the host's interpreter unless a change sets or removes it.
+std::wstring ChildEnvironment(std::vector<EnvironmentChange> changes) {
+  bool comspec_given = false;
+  for (const auto& change : changes) {
+    comspec_given = comspec_given || SameName(Wide(change.first), L"COMSPEC");
+  }
+  if (!comspec_given) {
+    changes.emplace_back("COMSPEC", fs::path(HostInterpreter()).string());
+  }
+  std::wstring block;
+  wchar_t* const strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+    const std::wstring variable = entry;
+    // Names such as "=C:" start with "=" and keep the drives' current directories.
+    const std::wstring name = variable.substr(0, variable.find(L'=', 1));
+    bool replaced = false;
+    for (const auto& change : changes) {
+      replaced = replaced || SameName(Wide(change.first), name);
+    }
+    if (!replaced) {
+      block += variable + L'\0';
+    }
+  }
+  FreeEnvironmentStringsW(strings);
+  for (const auto& change : changes) {
+    if (change.second != kUnset) {
+      block += Wide(change.first) + L"=" + Wide(change.second) + L'\0';
+    }
+  }
+  return block + L'\0';
+}
+
+HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
+  const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
+  // The build gives the path as the build host spells it; it is taken from the current
+  // drive, which under Wine is the one that maps the build host's root.
+  const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
+  std::wstring command_line = L"\"" + korva + L"\"";
+  std::wstring environment = ChildEnvironment(changes);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  PROCESS_INFORMATION child{};
+  Outcome outcome;
+  if (startup.hStdInput != INVALID_HANDLE_VALUE && startup.hStdOutput != INVALID_HANDLE_VALUE &&
+      startup.hStdError != INVALID_HANDLE_VALUE &&
+      CreateProcessW(korva.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, environment.data(), Wide(folder).c_str(), &startup,
+                     &child) != 0) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    outcome.exit_status = static_cast<int>(status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+  }
+  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
+  }
+  outcome.standard_output = Slurp(out_path);
+  outcome.standard_error = Slurp(err_path);
+  return outcome;
+}
+
+}  // namespace korva::testing
