@@ -41,7 +41,9 @@ TEST_F(RunTest, AControlFileThatEndsTooSoonStopsTheRunBeforeAnyFile) {
       {"an empty control file", true, ""},
       {"12 lines", true, twelve_lines},
       {"LF-only line ends", true, lf_only},
-      {"byte 26 before line 13", true, twelve_lines + "\x1A" "cyan\r\n"},
+      {"byte 26 before line 13", true,
+       twelve_lines + "\x1A"
+                      "cyan\r\n"},
       {"only bytes 0 in line 13's place", true, twelve_lines + std::string(3, '\0')},
   };
   for (const auto& row : rows) {
@@ -66,7 +68,8 @@ TEST_F(RunTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
     std::string bytes;
   } rows[] = {
       {"no line end after line 13", good.substr(0, good.size() - 2)},
-      {"byte 26 inside line 13", twelve_lines + "cyan\x1A" "junk"},
+      {"byte 26 inside line 13", twelve_lines + "cyan\x1A"
+                                                "junk"},
       {"lines and bytes after line 13", good + "more\r\n\x1A\x00\xFF"},
       {"lone CR line ends", twelve_lines + "cyan\r"},
   };
