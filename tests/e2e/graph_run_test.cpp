@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/host.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -137,6 +138,9 @@ TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
 }
 
 TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
+  if (!RunsHere(Hosts::kPosixOnly)) {
+    GTEST_SKIP() << "a POSIX interpreter takes the path as a positional parameter";
+  }
   // A stand-in interpreter that notes each argument on its own line and fails.
   Write("interpreter",
         "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\nexit 3\n");
@@ -151,21 +155,119 @@ TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   EXPECT_EQ(Read("args"), "-c\nexec cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
 }
 
-TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
-  const char* directories[] = {
-      "out;touch pwned",
-      "$(touch pwned)",
-      "`touch pwned`",
-      "a|touch pwned",
-      "x&touch pwned",
-      "q'\"touch pwned",
-      "-n",
-      "*",
-      "~",
-      " two  spaces ",
-      "new\nline;touch pwned",
+TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
+  if (!RunsHere(Hosts::kWindowsOnly)) {
+    GTEST_SKIP() << "cmd takes the path in double quotes";
+  }
+  // Built where the build host spells it; COMSPEC must name it in full from any drive.
+  const std::string stand_in =
+      std::filesystem::absolute(KORVA_INTERPRETER_STAND_IN).make_preferred().string();
+  BoardLines lines;
+  lines.graph_directory = "out 'x'&(y)";
+  LayOut(lines, "");
+  const Outcome outcome = Run({{"COMSPEC", stand_in}});
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'&(Y)", 24) + kTwoEmptyLines);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("args"), "\"" + stand_in + "\" /C type \"out 'x'&(y)\\graph.txt\"");
+}
+
+TEST_F(GraphRunTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
+  if (!RunsHere(Hosts::kWindowsOnly)) {
+    GTEST_SKIP() << "cmd expands % and ends quoting at \" inside double quotes";
+  }
+  const std::string expanded = "out%COMSPEC%";
+  const struct {
+    const char* what;
+    std::string directory;
+    std::string file_name;
+    std::string output;
+  } rows[] = {
+      // The plain graph has been written by then.
+      {"a percent sign", "out", "100%.txt",
+       kBanner + ProgressLine("Creating 100%.TXT in OUT", 28) + kTwoEmptyLines + kErrorLines},
+      {"a variable", expanded, "graph.txt",
+       kBanner + ProgressLine("Creating GRAPH.TXT in OUT%COMSPEC%", 23) + kTwoEmptyLines +
+           kErrorLines},
+      // Windows refuses the name already when the graph is written.
+      {"a double quote", "out", "a\"&md pwned&\".txt",
+       kBanner + ProgressLine("Creating A\"&MD PWNED&\".TXT in OUT", 24) + kErrorLines},
   };
-  for (const char* directory : directories) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    lines.graph_directory = row.directory;
+    lines.graph_file_name = row.file_name;
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, row.output);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_FALSE(Exists(row.directory + "/graph.CBS"));
+    EXPECT_FALSE(Exists("pwned"));
+  }
+}
+
+TEST_F(GraphRunTest, WithoutComspecTheInterpreterIsCommandComAtTheDriveRoot) {
+  if (!RunsHere(Hosts::kWindowsOnly)) {
+    GTEST_SKIP() << "POSIX hosts fall back to /bin/sh";
+  }
+  const std::filesystem::path root = std::filesystem::path(board_).root_path();
+  if (std::filesystem::exists(root / "COMMAND.COM")) {
+    GTEST_SKIP() << "this drive has a COMMAND.COM";
+  }
+  for (const std::string& comspec : {std::string(kUnset), std::string()}) {
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = Run({{"COMSPEC", comspec}});
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+  }
+}
+
+TEST_F(GraphRunTest, NamesBeyondAsciiAreTheSameFileForKorvaAndTheInterpreter) {
+  // Code page 437: u umlaut, the pound sign and a frame corner. The board makes no
+  // folder of such a name: only korva and the interpreter ever spell it.
+  BoardLines lines;
+  lines.graph_file_name = "gr\x81n\x9C\xC9.txt";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kBanner +
+                                         ProgressLine("Creating GR\x81N\x9C\xC9.TXT in OUT", 27) +
+                                         kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
+  // The interpreters' own syntax: the POSIX shell's, and cmd's outside double quotes.
+  // Windows itself refuses names with | " * or control bytes, and drops the spaces that
+  // end a folder's name.
+  const struct {
+    const char* directory;
+    Hosts hosts;
+  } rows[] = {
+      {"out;touch pwned", Hosts::kBoth},
+      {"$(touch pwned)", Hosts::kBoth},
+      {"`touch pwned`", Hosts::kBoth},
+      {"a|touch pwned", Hosts::kPosixOnly},
+      {"x&touch pwned", Hosts::kBoth},
+      {"q'\"touch pwned", Hosts::kPosixOnly},
+      {"-n", Hosts::kBoth},
+      {"*", Hosts::kPosixOnly},
+      {"~", Hosts::kBoth},
+      {" two  spaces ", Hosts::kPosixOnly},
+      {" two  spaces", Hosts::kBoth},
+      {"new\nline;touch pwned", Hosts::kPosixOnly},
+      {"x&md pwned", Hosts::kBoth},
+      {"a)&md pwned&(", Hosts::kBoth},
+      {"x^&md pwned", Hosts::kBoth},
+      {"!md pwned!", Hosts::kBoth},
+      {"x,md pwned", Hosts::kBoth},
+  };
+  for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
+    const char* directory = row.directory;
     SCOPED_TRACE(directory);
     BoardLines lines;
     lines.graph_directory = directory;
