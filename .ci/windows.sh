@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows build: korva.exe cross-compiled with mingw-w64 and its whole test suite
+# run under Wine, against the same expected bytes as on Linux. Runs after the Linux
+# part of .ci/run, whose example board it reuses.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+started=$SECONDS
+
+needed=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+missing=()
+for package in "${needed[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A fresh, headless Wine of this run's own, without the .NET and HTML add-ons, the
+# debugger or desktop menus.
+scratch=$(mktemp -d)
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d;winemenubuilder.exe=d"
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# One server for all tests, the prefix made before the first of them: otherwise each
+# test waits seconds on Wine's start and the test listing times out.
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j "$(nproc)"
+ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
+
+# The main job on a copy of the example board gives the Linux build's graph files.
+board="$scratch/example"
+mkdir -p "$board/graphs"
+cp example/KORVA.CTL "$board/"
+cp -r example/logs "$board/"
+korva_exe="$(pwd)/build-windows/korva.exe"
+(cd "$board" && wine "$korva_exe" </dev/null >/dev/null)
+cmp "$board/graphs/GRAPH.TXT" example/graphs/GRAPH.TXT
+cmp "$board/graphs/GRAPH.CBS" example/graphs/GRAPH.CBS
+
+echo "Windows build and tests under Wine: $((SECONDS - started)) s"
