@@ -13,6 +13,7 @@
 // windows.h makes WriteConsole a macro for its own console function.
 #undef WriteConsole
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -26,12 +27,16 @@ namespace {
 constexpr UINT kDosCodePage = 437;
 
 RunFailure SystemFailure(const Text& what, const Text& path) {
-  return RunFailure(what + " " + path + ": Windows error " + std::to_string(GetLastError()));
+  const DWORD error = GetLastError();
+  return RunFailure(what + " " + path + ": Windows error " + std::to_string(error));
 }
 
 std::wstring Widened(const Text& bytes) {
   if (bytes.empty()) {
     return std::wstring();
+  }
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw RunFailure("a path too long for the host");
   }
   const int size = static_cast<int>(bytes.size());
   const int wide_size = MultiByteToWideChar(kDosCodePage, 0, bytes.data(), size, nullptr, 0);
@@ -128,10 +133,6 @@ class FileWriter final : public ByteSink {
   OwnedHandle file_;
 };
 
-HANDLE ConsoleOutput() {
-  return GetStdHandle(STD_OUTPUT_HANDLE);
-}
-
 bool IsConsole(DWORD which) {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
@@ -163,8 +164,8 @@ std::wstring Interpreter() {
   return L"\\COMMAND.COM";
 }
 
-// The interpreter takes the whole command line as its own syntax, and inside double
-// quotes it still expands percent signs; a path holding either cannot be made data.
+// Quoting makes every other byte data, but a double quote would end the quoted text,
+// and the interpreter expands percent signs even inside it.
 void RefuseUnquotablePath(const Text& dos_path) {
   if (dos_path.find_first_of("\"%") != Text::npos) {
     throw RunFailure("a path the interpreter cannot take as data: " + dos_path);
@@ -202,7 +203,7 @@ std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
 }
 
 void WriteConsole(const Text& bytes) {
-  WriteAll(ConsoleOutput(), bytes, "standard output");
+  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, "standard output");
 }
 
 void ShowThroughInterpreter(const Text& dos_path) {
