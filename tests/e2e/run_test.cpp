@@ -41,7 +41,9 @@ TEST_F(RunTest, AControlFileThatEndsTooSoonStopsTheRunBeforeAnyFile) {
       {"an empty control file", true, ""},
       {"12 lines", true, twelve_lines},
       {"LF-only line ends", true, lf_only},
-      {"byte 26 before line 13", true, twelve_lines + "\x1A" "cyan\r\n"},
+      {"byte 26 before line 13", true,
+       twelve_lines + "\x1A"
+                      "cyan\r\n"},
       {"only bytes 0 in line 13's place", true, twelve_lines + std::string(3, '\0')},
   };
   for (const auto& row : rows) {
@@ -66,7 +68,8 @@ TEST_F(RunTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
     std::string bytes;
   } rows[] = {
       {"no line end after line 13", good.substr(0, good.size() - 2)},
-      {"byte 26 inside line 13", twelve_lines + "cyan\x1A" "junk"},
+      {"byte 26 inside line 13", twelve_lines + "cyan\x1A"
+                                                "junk"},
       {"lines and bytes after line 13", good + "more\r\n\x1A\x00\xFF"},
       {"lone CR line ends", twelve_lines + "cyan\r"},
   };
@@ -111,6 +114,19 @@ TEST_F(RunTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
   EXPECT_EQ(outcome.standard_output,
             kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
   EXPECT_EQ(Read(" out/ Graph.txt "), Golden("rusty_modem.txt"));
+}
+
+TEST_F(RunTest, RedirectedOutputStaysCodePage437UnderAUtf8Locale) {
+  // Only a terminal gets UTF-8; a file receives the bytes of the control file and
+  // the graph unchanged, byte 129 in the progress line included.
+  BoardLines lines;
+  lines.graph_file_name = "gr\x81ph.txt";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = Run({{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(outcome.standard_output, kBanner + ProgressLine("Creating GR\x81PH.TXT in OUT", 28) +
+                                         kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/gr\x81ph.txt"), Golden("rusty_modem.txt"));
 }
 
 }  // namespace
