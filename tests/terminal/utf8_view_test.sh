@@ -57,29 +57,36 @@ for hour in 03 03 14 14 14 22; do
 done >"$board/logs/gt.log"
 graph="$board/graphs/"$'GR\x81PH.TXT'
 
-# The pane runs korva on the terminal, then once redirected to a file and once into
+# The pane runs korva on the terminal, once more with no interpreter to start (the
+# pipe to it must not hide that failure), then once redirected to a file and once into
 # a pipe, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
 export LC_ALL=C.UTF-8
 "$korva"
 echo "[korva exit \$?]"
+COMSPEC=/no/such/interpreter "$korva"
+echo "[no interpreter exit \$?]"
 "$korva" >"$work/redirected.out"
 "$korva" | cat >"$work/piped.out"
 tmux -S "$socket" wait-for -S korva-done
 exec cat
 PANE
-tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 60 "bash $work/pane.sh"
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 100 "bash $work/pane.sh"
 tmux -S "$socket" wait-for korva-done
 
 # The pane may still be taking in the last bytes korva wrote: read it again until
 # the line after korva's run is there.
 for _ in $(seq 100); do
   tmux -S "$socket" capture-pane -p -S 0 -E - >"$work/pane.txt"
-  grep -q '^\[korva exit' "$work/pane.txt" && break
+  grep -q '^\[no interpreter exit' "$work/pane.txt" && break
   sleep 0.1
 done
 grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
+grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
+  fail "a missing interpreter did not end the run with exit status 1"
+grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
+  grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
 
 grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/pane.txt" ||
   fail "the progress line was not converted"
