@@ -10,9 +10,8 @@ namespace korva::testing {
 namespace fs = std::filesystem;
 
 std::string BoardLines::File() const {
-  std::vector<std::string> lines = {graph_file_name, graph_directory, log_directory,
-                                    board_name,      unused,          colour_option,
-                                    bar_glyph};
+  std::vector<std::string> lines = {graph_file_name, graph_directory, log_directory, board_name,
+                                    unused,          colour_option,   bar_glyph};
   lines.insert(lines.end(), colour_names.begin(), colour_names.end());
   std::string file;
   for (const std::string& line : lines) {
@@ -47,18 +46,8 @@ std::string LogWithTally(const std::array<int, 24>& calls) {
   return log;
 }
 
-const std::array<int, 24> kRustyModemCalls = {6, 8, 3, 5, 3, 5, 5, 14, 13, 31, 8, 6,
+const std::array<int, 24> kRustyModemCalls = {6, 8, 3, 5, 3, 5, 5,  14, 13, 31, 8, 6,
                                               7, 4, 3, 8, 5, 6, 17, 40, 29, 15, 4, 0};
-
-const std::string kBanner =
-    std::string(18, ' ') + "korva " KORVA_VERSION " - the day's calls, hour by hour\r\n" +
-    std::string(14, ' ') + "Copyright (c) 2026 the korva developers, MIT License\r\n" + "\r\n" +
-    std::string(34, ' ') + "Daily Korva\r\n" + "\r\n" + std::string(18, ' ') +
-    "KORVA.CTL MUST be in the current directory!\r\n";
-
-const std::string kErrorLines = std::string(16, ' ') +
-                                "ERROR!  There is SOME error!  Please be sure that\r\n" +
-                                std::string(21, ' ') + "KORVA.CTL is in the current Directory!\r\n";
 
 std::string ProgressLine(const std::string& text, std::size_t indent) {
   return std::string(indent, ' ') + text + "\r\n";

@@ -41,9 +41,17 @@ std::string LogWithTally(const std::array<int, 24>& calls);
 // The calls of the reference board, "The Rusty Modem BBS".
 extern const std::array<int, 24> kRustyModemCalls;
 
-// What korva prints before anything else, and the trap's two lines.
-extern const std::string kBanner;
-extern const std::string kErrorLines;
+// What korva prints before anything else, and the trap's two lines. Defined here so
+// that tests may build their own constants from them.
+inline const std::string kBanner =
+    std::string(18, ' ') + "korva " KORVA_VERSION " - the day's calls, hour by hour\r\n" +
+    std::string(14, ' ') + "Copyright (c) 2026 the korva developers, MIT License\r\n" + "\r\n" +
+    std::string(34, ' ') + "Daily Korva\r\n" + "\r\n" + std::string(18, ' ') +
+    "KORVA.CTL MUST be in the current directory!\r\n";
+
+inline const std::string kErrorLines =
+    std::string(16, ' ') + "ERROR!  There is SOME error!  Please be sure that\r\n" +
+    std::string(21, ' ') + "KORVA.CTL is in the current Directory!\r\n";
 
 // The progress line for a file name and directory, as printed.
 std::string ProgressLine(const std::string& text, std::size_t indent);

@@ -1,0 +1,224 @@
+// End-to-end runs about the call log, the graph files and their display.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/scratch_board.h"
+
+namespace korva::testing {
+namespace {
+
+const std::string kTwoEmptyLines = "\r\n\r\n";
+const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
+const std::string kUpToTheLog = kBanner + kProgress;
+const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
+
+using GraphRunTest = ScratchBoard;
+
+TEST_F(GraphRunTest, AMissingOrUnreadableLogStopsBeforeTheGraph) {
+  LayOut(BoardLines{}, "");
+  std::filesystem::remove(Path("logs/gt.log"));
+  const Outcome missing = Run();
+  EXPECT_EQ(missing.standard_output, kUpToTheLog + kErrorLines);
+  EXPECT_EQ(missing.exit_status, 1);
+  EXPECT_FALSE(Exists("out/graph.txt"));
+
+  MakeDirectory("logs/gt.log");
+  const Outcome directory = Run();
+  EXPECT_EQ(directory.standard_output, kUpToTheLog + kErrorLines);
+  EXPECT_EQ(directory.exit_status, 1);
+  EXPECT_FALSE(Exists("out/graph.txt"));
+}
+
+TEST_F(GraphRunTest, AnEmptyLogDrawsEmptyBars) {
+  for (const std::string& log : {std::string(), std::string("\x1A") + AnsweredToday("14")}) {
+    LayOut(BoardLines{}, log);
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("empty_day.txt"));
+    EXPECT_EQ(outcome.exit_status, 0);
+  }
+}
+
+TEST_F(GraphRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
+  BoardLines lines;
+  lines.log_directory = "Logs";
+  lines.graph_directory = "OUT";
+  LayOut(lines, "");
+  std::filesystem::remove(Path("Logs/gt.log"));
+  std::filesystem::rename(Path("Logs"), Path("LOGS"));
+  Write("LOGS/GT.LOG", LogWithTally(kRustyModemCalls));
+  std::filesystem::rename(Path("KORVA.CTL"), Path("Korva.Ctl"));
+  std::filesystem::rename(Path("OUT"), Path("out"));
+  Write("out/GRAPH.TXT", "an old graph, longer than the new one" + std::string(5000, '#'));
+
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+  EXPECT_EQ(Read("out/GRAPH.TXT"), Golden("rusty_modem.txt")) << "replaced, no remains";
+}
+
+TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
+  const std::string old_graph = "yesterday's graph\r\n";
+  std::array<int, 24> too_many{};
+  too_many[23] = 32768;
+  std::array<int, 24> most{};
+  most[23] = 32767;
+  BoardLines no_glyph;
+  no_glyph.bar_glyph = "";
+  BoardLines long_name;
+  long_name.board_name = std::string(82, 'n');
+  BoardLines no_directory;
+  no_directory.graph_directory = "missing";
+
+  const struct {
+    const char* what;
+    BoardLines lines;
+    std::array<int, 24> calls;
+    std::string graph_left;
+  } rows[] = {
+      {"an empty bar glyph", no_glyph, {}, old_graph},
+      {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
+      {"a board name of 82 bytes",
+       long_name,
+       {},
+       std::string(30, ' ') + "Daily Korva Graph for\r\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    LayOut(row.lines, LogWithTally(row.calls));
+    Write("out/graph.txt", old_graph);
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), row.graph_left);
+  }
+
+  LayOut(no_directory, "");
+  std::filesystem::remove(Path("missing"));
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + ProgressLine("Creating GRAPH.TXT in MISSING", 26) + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+
+  LayOut(BoardLines{}, LogWithTally(most));
+  EXPECT_EQ(Run().exit_status, 0) << "32767 calls still fit";
+}
+
+TEST_F(GraphRunTest, TheDisplayCommandMayHoldAtMost124Bytes) {
+  // Leading spaces count in the command but not in the progress line, so the progress
+  // line stays short while the command grows: "type out\" and the name.
+  BoardLines lines;
+  lines.colour_option = "Yes";
+  lines.graph_file_name = std::string(106, ' ') + "graph.txt";
+  ASSERT_EQ(("type out\\" + lines.graph_file_name).size(), 124u);
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome fits = Run();
+  EXPECT_EQ(fits.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+  EXPECT_EQ(fits.exit_status, 0);
+
+  lines.graph_file_name = " " + lines.graph_file_name;
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome too_long = Run();
+  EXPECT_EQ(too_long.standard_output, kUpToTheDisplay + kErrorLines);
+  EXPECT_EQ(too_long.exit_status, 1);
+  EXPECT_EQ(Read("out/" + lines.graph_file_name), Golden("rusty_modem.txt"));
+  EXPECT_FALSE(Exists("out/" + std::string(107, ' ') + "graph.CBS"));
+}
+
+TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = Run({{"COMSPEC", Path("no-such-interpreter")}});
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_FALSE(Exists("out/graph.CBS"));
+}
+
+TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
+  // A stand-in interpreter that notes each argument on its own line and fails.
+  Write("interpreter",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\nexit 3\n");
+  std::filesystem::permissions(Path("interpreter"), std::filesystem::perms::owner_all);
+  BoardLines lines;
+  lines.graph_directory = "out 'x'";
+  LayOut(lines, "");
+  const Outcome outcome = Run({{"COMSPEC", Path("interpreter")}});
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("args"), "-c\nexec cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
+}
+
+TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
+  const char* directories[] = {
+      "out;touch pwned",
+      "$(touch pwned)",
+      "`touch pwned`",
+      "a|touch pwned",
+      "x&touch pwned",
+      "q'\"touch pwned",
+      "-n",
+      "*",
+      "~",
+      " two  spaces ",
+      "new\nline;touch pwned",
+  };
+  for (const char* directory : directories) {
+    SCOPED_TRACE(directory);
+    BoardLines lines;
+    lines.graph_directory = directory;
+    lines.graph_file_name = "g;touch pwned";
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_TRUE(outcome.standard_output.size() > kTwoEmptyLines.size() &&
+                outcome.standard_output.compare(
+                    outcome.standard_output.size() - Golden("rusty_modem.txt").size(),
+                    std::string::npos, Golden("rusty_modem.txt")) == 0)
+        << "the graph is shown";
+    EXPECT_EQ(Read(std::string(directory) + "/g;touch pwned"), Golden("rusty_modem.txt"));
+    EXPECT_FALSE(Exists("pwned"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "pwned"));
+  }
+}
+
+TEST_F(GraphRunTest, WritesTheColourCopyWhenTheOptionHoldsAY) {
+  const struct {
+    const char* option;
+    bool wanted;
+  } rows[] = {{"Maybe", true}, {"y", true},   {"yes", true}, {"Y", true},
+              {"", false},     {"no", false}, {"N", false},  {" n o ", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    BoardLines lines;
+    lines.colour_option = row.option;
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    std::filesystem::remove(Path("out/graph.CBS"));
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"))
+        << "nothing follows the displayed graph";
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+    EXPECT_EQ(Exists("out/graph.CBS"), row.wanted);
+    if (row.wanted) {
+      EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS"));
+    }
+  }
+}
+
+TEST_F(GraphRunTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  lines.graph_file_name = "A.B";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kBanner + ProgressLine("Creating A.B in OUT", 30) +
+                                         kTwoEmptyLines + Golden("rusty_modem.txt") + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/A.B"), Golden("rusty_modem.txt"));
+}
+
+}  // namespace
+}  // namespace korva::testing
