@@ -225,16 +225,17 @@ TEST_F(GraphRunTest, WithoutComspecTheInterpreterIsCommandComAtTheDriveRoot) {
 }
 
 TEST_F(GraphRunTest, NamesBeyondAsciiAreTheSameFileForKorvaAndTheInterpreter) {
-  // Code page 437: u umlaut, the pound sign and a frame corner. The board makes no
-  // folder of such a name: only korva and the interpreter ever spell it.
+  // Code page 437: e acute, u umlaut, the pound sign and a frame corner.
   BoardLines lines;
+  lines.graph_directory = "caf\x82";
   lines.graph_file_name = "gr\x81n\x9C\xC9.txt";
   LayOut(lines, LogWithTally(kRustyModemCalls));
   const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output, kBanner +
-                                         ProgressLine("Creating GR\x81N\x9C\xC9.TXT in OUT", 27) +
-                                         kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + ProgressLine("Creating GR\x81N\x9C\xC9.TXT in CAF\x82", 26) + kTwoEmptyLines +
+                Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("caf\x82/gr\x81n\x9C\xC9.txt"), Golden("rusty_modem.txt"));
 }
 
 TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {

@@ -6,8 +6,21 @@
 #include <iterator>
 #include <random>
 
+#include "support/host.h"
+#include "text/cp437_to_utf8.h"
+
 namespace korva::testing {
 namespace fs = std::filesystem;
+namespace {
+
+// Names on the board are code-page-437 texts, as korva reads them from the control
+// file. A POSIX host takes their bytes as they are; Windows spells them in Unicode, as
+// korva does.
+fs::path BoardFile(const std::string& board, const std::string& relative) {
+  return fs::path(board) / (kWindowsHost ? fs::u8path(Cp437ToUtf8(relative)) : fs::path(relative));
+}
+
+}  // namespace
 
 std::string BoardLines::File() const {
   std::vector<std::string> lines = {graph_file_name, graph_directory, log_directory, board_name,
@@ -75,11 +88,11 @@ void ScratchBoard::TearDown() {
 }
 
 std::string ScratchBoard::Path(const std::string& relative) const {
-  return (fs::path(board_) / relative).string();
+  return (BoardFile(board_, relative)).string();
 }
 
 void ScratchBoard::Write(const std::string& relative, const std::string& bytes) const {
-  const fs::path path = fs::path(board_) / relative;
+  const fs::path path = BoardFile(board_, relative);
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -87,16 +100,16 @@ void ScratchBoard::Write(const std::string& relative, const std::string& bytes) 
 }
 
 std::string ScratchBoard::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(board_) / relative, std::ios::binary);
+  std::ifstream in(BoardFile(board_, relative), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool ScratchBoard::Exists(const std::string& relative) const {
-  return fs::exists(fs::path(board_) / relative);
+  return fs::exists(BoardFile(board_, relative));
 }
 
 void ScratchBoard::MakeDirectory(const std::string& relative) const {
-  fs::create_directories(fs::path(board_) / relative);
+  fs::create_directories(BoardFile(board_, relative));
 }
 
 void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const {
