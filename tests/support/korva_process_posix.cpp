@@ -42,7 +42,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
 
 }  // namespace
 
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes,
+                   Console console) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
@@ -55,7 +56,9 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = console == Console::kRefusesWrites
+                        ? open("/dev/full", O_WRONLY)
+                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) {
       _exit(127);
