@@ -176,22 +176,25 @@ TEST_F(GraphRunTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
   if (!RunsHere(Hosts::kWindowsOnly)) {
     GTEST_SKIP() << "cmd expands % and ends quoting at \" inside double quotes";
   }
-  const std::string expanded = "out%COMSPEC%";
+  const std::string graph = Golden("rusty_modem.txt");
   const struct {
     const char* what;
     std::string directory;
     std::string file_name;
     std::string output;
+    std::string graph_left;
   } rows[] = {
-      // The plain graph has been written by then.
-      {"a percent sign", "out", "100%.txt",
-       kBanner + ProgressLine("Creating 100%.TXT in OUT", 28) + kTwoEmptyLines + kErrorLines},
-      {"a variable", expanded, "graph.txt",
+      // Refused by korva after the plain graph has been written.
+      {"a percent sign", "percent", "100%.txt",
+       kBanner + ProgressLine("Creating 100%.TXT in PERCENT", 26) + kTwoEmptyLines + kErrorLines,
+       graph},
+      {"a variable", "out%COMSPEC%", "graph.txt",
        kBanner + ProgressLine("Creating GRAPH.TXT in OUT%COMSPEC%", 23) + kTwoEmptyLines +
-           kErrorLines},
-      // Windows refuses the name already when the graph is written.
-      {"a double quote", "out", "a\"&md pwned&\".txt",
-       kBanner + ProgressLine("Creating A\"&MD PWNED&\".TXT in OUT", 24) + kErrorLines},
+           kErrorLines,
+       graph},
+      // Refused by Windows itself already when the graph is written.
+      {"a double quote", "quote", "a\"&md pwned&\".txt",
+       kBanner + ProgressLine("Creating A\"&MD PWNED&\".TXT in QUOTE", 22) + kErrorLines, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -203,7 +206,10 @@ TEST_F(GraphRunTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.standard_output, row.output);
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_FALSE(Exists(row.directory + "/graph.CBS"));
+    EXPECT_EQ(Read(row.directory + "/" + row.file_name), row.graph_left);
+    const auto files = std::distance(std::filesystem::directory_iterator(Path(row.directory)),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, row.graph_left.empty() ? 0 : 1) << "no colour copy";
     EXPECT_FALSE(Exists("pwned"));
   }
 }
