@@ -29,9 +29,8 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-windows -j "$(nproc)"
-ctest --test-dir build-windows --output-on-failure -j "$(nproc)"
+# Configure with the mingw-w64 toolchain, build, and run every test under Wine.
+cmake --workflow --preset windows
 
 # The main job on a copy of the example board gives the Linux build's graph files.
 board="$scratch/example"
