@@ -17,41 +17,41 @@ constexpr unsigned char kEndOfFile = 0x1A;
 // Everything a kernel found in one block, before it is stored.
 struct BlockBits {
   std::uint64_t cr = 0;
-  std::uint64_t lf = 0;
-  std::uint64_t odd = 0;  // bytes 0 and 26
+  std::uint64_t unplain = 0;
   std::uint64_t key = 0;
   std::uint64_t answer = 0;
 };
 
-// Stores one block's marks; reports the bytes that are not plain. An LF is plain only
-// right after a CR, also when that CR ends the block before.
-inline std::uint64_t StoreBlock(const BlockBits& bits, std::size_t index, BlockMarks marks,
-                                bool& cr_before, bool key, bool answer) {
-  const std::uint64_t cr_just_before = (bits.cr << 1) | (cr_before ? 1u : 0u);
-  cr_before = (bits.cr >> 63) != 0;
+// Key marks are rare, so only the blocks that have some are listed.
+template <bool kKey, bool kAnswer>
+inline void StoreBlock(const BlockBits& bits, std::size_t index, BlockMarks marks,
+                       std::size_t& keyed) {
   marks.cr[index] = bits.cr;
-  marks.lf[index] = bits.lf;
-  if (key) {
-    marks.key[index] = bits.key;
+  if (kKey) {
+    marks.key[keyed] = bits.key;
+    marks.keyed_block[keyed] = static_cast<std::uint32_t>(index);
+    keyed += bits.key != 0 ? 1 : 0;
   }
-  if (answer) {
+  if (kAnswer) {
     marks.answer[index] = bits.answer;
   }
-  return bits.odd | (bits.lf & ~cr_just_before);
 }
 
 // The plain byte-by-byte reading of a block, for machines without vectors.
 template <bool kKey, bool kAnswer>
 BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& query,
-                      BlockMarks marks, bool& cr_before) {
+                      BlockMarks marks) {
+  std::uint64_t crs = 0;
+  std::size_t keyed = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < kBlockBytes; ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
+      const unsigned char before = *(at + i - 1);
       bits.cr |= at[i] == kCr ? bit : 0;
-      bits.lf |= at[i] == kLf ? bit : 0;
-      bits.odd |= (at[i] == 0 || at[i] == kEndOfFile) ? bit : 0;
+      const bool stray_lf = at[i] == kLf && before != kCr;
+      bits.unplain |= (at[i] == 0 || at[i] == kEndOfFile || stray_lf) ? bit : 0;
       if (kKey && bytes[i + 2] == query.key_tail[0] && bytes[i + 3] == query.key_tail[1] &&
           bytes[i + 4] == query.key_tail[2]) {
         bits.key |= bit;
@@ -60,11 +60,13 @@ BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& q
         bits.answer |= bit;
       }
     }
-    if (const std::uint64_t unplain = StoreBlock(bits, block, marks, cr_before, kKey, kAnswer)) {
-      return {block, unplain};
+    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    crs += BitsSet(bits.cr);
+    if (bits.unplain != 0) {
+      return {block, bits.unplain, crs, keyed};
     }
   }
-  return {blocks, 0};
+  return {blocks, 0, crs, keyed};
 }
 
 #if defined(__GNUC__)
@@ -96,9 +98,15 @@ inline std::uint64_t LaneBits(Flags16 flags) {
 #endif
 }
 
+inline bool AnyLane(Flags16 flags) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &flags, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 template <bool kKey, bool kAnswer>
 BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQuery& query,
-                            BlockMarks marks, bool& cr_before) {
+                            BlockMarks marks) {
   const Bytes16 cr = Splat16(kCr);
   const Bytes16 lf = Splat16(kLf);
   const Bytes16 nul = Splat16(0);
@@ -108,15 +116,18 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
   const Bytes16 key_4 = Splat16(static_cast<unsigned char>(query.key_tail[2]));
   const Bytes16 letter_a = Splat16('A');
   const Bytes16 letter_r = Splat16('R');
+  std::uint64_t crs = 0;
+  std::size_t keyed = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
+    Flags16 unplain[4];
     for (int part = 0; part < 4; ++part) {
       const char* at = bytes + 16 * part;
       const Bytes16 here = Load16(at);
       const int shift = 16 * part;
       bits.cr |= LaneBits(here == cr) << shift;
-      bits.lf |= LaneBits(here == lf) << shift;
-      bits.odd |= LaneBits((here == nul) | (here == end_of_file)) << shift;
+      unplain[part] =
+          (here == nul) | (here == end_of_file) | ((here == lf) & ~(Load16(at - 1) == cr));
       if (kKey) {
         bits.key |= LaneBits((Load16(at + 2) == key_2) & (Load16(at + 3) == key_3) &
                              (Load16(at + 4) == key_4))
@@ -126,30 +137,37 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
         bits.answer |= LaneBits((here == letter_a) & (Load16(at + 5) == letter_r)) << shift;
       }
     }
-    if (const std::uint64_t unplain = StoreBlock(bits, block, marks, cr_before, kKey, kAnswer)) {
-      return {block, unplain};
+    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    crs += BitsSet(bits.cr);
+    if (AnyLane(unplain[0] | unplain[1] | unplain[2] | unplain[3])) {
+      for (int part = 0; part < 4; ++part) {
+        bits.unplain |= LaneBits(unplain[part]) << (16 * part);
+      }
+      return {block, bits.unplain, crs, keyed};
     }
   }
-  return {blocks, 0};
+  return {blocks, 0, crs, keyed};
 }
 
 #endif
 
 #if defined(KORVA_X86)
 
-// 32 bytes at a time, only called when the running machine reports AVX2.
-__attribute__((target("avx2"))) inline std::uint64_t Bits32(__m256i flags) {
+// 32 bytes at a time, only called when the running machine reports AVX2 (every such
+// machine also counts bits in one instruction).
+#define KORVA_AVX2 __attribute__((target("avx2,popcnt")))
+
+KORVA_AVX2 inline std::uint64_t Bits32(__m256i flags) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(flags));
 }
 
-__attribute__((target("avx2"))) inline __m256i Load32(const char* bytes) {
+KORVA_AVX2 inline __m256i Load32(const char* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 template <bool kKey, bool kAnswer>
-__attribute__((target("avx2"))) BlockRun MarkAvx2(const char* bytes, std::size_t blocks,
-                                                  const BlockQuery& query, BlockMarks marks,
-                                                  bool& cr_before) {
+KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQuery& query,
+                             BlockMarks marks) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
   const __m256i nul = _mm256_setzero_si256();
@@ -159,17 +177,21 @@ __attribute__((target("avx2"))) BlockRun MarkAvx2(const char* bytes, std::size_t
   const __m256i key_4 = _mm256_set1_epi8(query.key_tail[2]);
   const __m256i letter_a = _mm256_set1_epi8('A');
   const __m256i letter_r = _mm256_set1_epi8('R');
+  std::uint64_t crs = 0;
+  std::size_t keyed = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
+    __m256i unplain[2];
     for (int part = 0; part < 2; ++part) {
       const char* at = bytes + 32 * part;
       const __m256i here = Load32(at);
       const int shift = 32 * part;
       bits.cr |= Bits32(_mm256_cmpeq_epi8(here, cr)) << shift;
-      bits.lf |= Bits32(_mm256_cmpeq_epi8(here, lf)) << shift;
-      const __m256i odd_here =
-          _mm256_or_si256(_mm256_cmpeq_epi8(here, nul), _mm256_cmpeq_epi8(here, end_of_file));
-      bits.odd |= Bits32(odd_here) << shift;
+      const __m256i stray_lf =
+          _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(at - 1), cr), _mm256_cmpeq_epi8(here, lf));
+      unplain[part] = _mm256_or_si256(
+          stray_lf,
+          _mm256_or_si256(_mm256_cmpeq_epi8(here, nul), _mm256_cmpeq_epi8(here, end_of_file)));
       if (kKey) {
         const __m256i key =
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 2), key_2),
@@ -183,15 +205,19 @@ __attribute__((target("avx2"))) BlockRun MarkAvx2(const char* bytes, std::size_t
         bits.answer |= Bits32(answer) << shift;
       }
     }
-    if (const std::uint64_t unplain = StoreBlock(bits, block, marks, cr_before, kKey, kAnswer)) {
-      return {block, unplain};
+    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    crs += static_cast<std::uint64_t>(__builtin_popcountll(bits.cr));
+    const __m256i any = _mm256_or_si256(unplain[0], unplain[1]);
+    if (!_mm256_testz_si256(any, any)) {
+      bits.unplain = Bits32(unplain[0]) | Bits32(unplain[1]) << 32;
+      return {block, bits.unplain, crs, keyed};
     }
   }
-  return {blocks, 0};
+  return {blocks, 0, crs, keyed};
 }
 
 bool MachineHasAvx2() {
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
 #endif
@@ -245,9 +271,8 @@ BlockClassifier::BlockClassifier(BlockKernel kernel, const BlockQuery& query) : 
 #endif
 }
 
-BlockRun BlockClassifier::Mark(const char* bytes, std::size_t blocks, BlockMarks marks,
-                               bool& cr_before) const {
-  return mark_(bytes, blocks, query_, marks, cr_before);
+BlockRun BlockClassifier::Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const {
+  return mark_(bytes, blocks, query_, marks);
 }
 
 }  // namespace korva

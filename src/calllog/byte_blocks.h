@@ -11,8 +11,8 @@ namespace korva {
 
 // Bit i of a mark word stands for byte i of a block.
 constexpr std::size_t kBlockBytes = 64;
-// A block is read up to this many bytes past its end; those bytes only matter where
-// a mark would have to reach past the run of lines being classified.
+// A block is read from the byte before it up to this many bytes past its end; those
+// bytes only matter where a mark would have to reach past the run being classified.
 constexpr std::size_t kBlockOverread = 8;
 
 // Which instructions classify the blocks. kWidest picks the widest the running
@@ -28,12 +28,13 @@ struct BlockQuery {
   char key_tail[3] = {};
 };
 
-// One word per block for each kind of mark; `key` and `answer` only when asked for.
+// One word per block for the CRs and, when asked for, the "ANSWER" marks; the key
+// marks only of the blocks that have some, with those blocks' numbers.
 struct BlockMarks {
   std::uint64_t* cr;
-  std::uint64_t* lf;
-  std::uint64_t* key;
   std::uint64_t* answer;
+  std::uint64_t* key;
+  std::uint32_t* keyed_block;
 };
 
 // A run of bytes is plain when it holds no byte 0, no byte 26 and no LF other than
@@ -41,22 +42,30 @@ struct BlockMarks {
 struct BlockRun {
   std::size_t plain_blocks;  // blocks before the first one that is not plain
   std::uint64_t unplain;     // in that block, the bytes that are not plain; 0 if none
+  std::uint64_t crs;         // CRs in all the blocks marked, that one included
+  std::size_t keyed_blocks;  // entries of the key marks written
 };
 
 class BlockClassifier {
  public:
   BlockClassifier(BlockKernel kernel, const BlockQuery& query);
 
-  // Marks `blocks` blocks from `bytes` (readable from bytes[-1] to kBlockOverread past
-  // the last block), stopping after the first block that is not plain. `cr_before`
-  // tells whether the byte before the first block is a CR that may pair with an LF;
-  // it is updated for the block after the last one marked.
-  BlockRun Mark(const char* bytes, std::size_t blocks, BlockMarks marks, bool& cr_before) const;
+  // Marks `blocks` blocks from `bytes`, stopping after the first block that is not
+  // plain. The byte before the first block counts as the one before an LF there.
+  BlockRun Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const;
 
  private:
-  using MarkFunction = BlockRun (*)(const char*, std::size_t, const BlockQuery&, BlockMarks, bool&);
+  using MarkFunction = BlockRun (*)(const char*, std::size_t, const BlockQuery&, BlockMarks);
   BlockQuery query_;
   MarkFunction mark_;
 };
+
+// The number of bits set, without relying on an instruction the machine may lack.
+inline std::uint64_t BitsSet(std::uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555ULL;
+  word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return (word * 0x0101010101010101ULL) >> 56;
+}
 
 }  // namespace korva

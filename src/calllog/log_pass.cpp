@@ -29,8 +29,14 @@ inline std::size_t HighestBit(std::uint64_t word) {
   return 63 - static_cast<std::size_t>(__builtin_clzll(word));
 }
 
-inline std::size_t BitCount(std::uint64_t word) {
-  return static_cast<std::size_t>(__builtin_popcountll(word));
+// Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
+// in two loads.
+inline bool SameBytes(const char* bytes, const Text& text) {
+  std::uint32_t got = 0;
+  std::uint32_t want = 0;
+  std::memcpy(&got, bytes, 4);
+  std::memcpy(&want, text.data(), 4);
+  return got == want && std::memcmp(bytes + 4, text.data() + 4, text.size() - 4) == 0;
 }
 
 // Bytes the byte rule has to look at one by one; every other byte joins the line.
@@ -139,8 +145,8 @@ class LogPass {
         classifier_(tuning.kernel, MakeQuery(plan)) {
     const std::size_t words = buffer_bytes_ / kBlockBytes + 1;
     cr_marks_.resize(words);
-    lf_marks_.resize(words);
     key_marks_.resize(words);
+    keyed_blocks_.resize(words);
     answer_marks_.resize(words);
   }
 
@@ -305,14 +311,20 @@ class LogPass {
 
   // Marks the blocks of the run; gives how many of its first bytes are plain.
   std::size_t MarkRun(std::size_t size) {
-    const BlockMarks marks{cr_marks_.data(), lf_marks_.data(), key_marks_.data(),
-                           answer_marks_.data()};
-    bool cr_before = false;
+    if (run_[0] == kLf) {
+      return 0;  // an LF that begins a line is part of it
+    }
+    const BlockMarks marks{cr_marks_.data(), answer_marks_.data(), key_marks_.data(),
+                           keyed_blocks_.data()};
     const std::size_t whole_blocks = size / kBlockBytes;
-    const BlockRun run = classifier_.Mark(run_, whole_blocks, marks, cr_before);
+    const BlockRun run = classifier_.Mark(run_, whole_blocks, marks);
+    crs_marked_ = run.crs;
+    keyed_marked_ = run.keyed_blocks;
     if (run.plain_blocks < whole_blocks) {
+      words_marked_ = run.plain_blocks + 1;
       return run.plain_blocks * kBlockBytes + LowestBit(run.unplain);
     }
+    words_marked_ = whole_blocks;
     const std::size_t rest = size % kBlockBytes;
     if (rest == 0) {
       return size;
@@ -321,10 +333,15 @@ class LogPass {
     // can show as a mark within it.
     char last[1 + kBlockBytes + kBlockOverread];
     std::memset(last, ' ', sizeof last);
-    std::memcpy(last + 1, run_ + whole_blocks * kBlockBytes, rest);
-    const BlockMarks last_marks{marks.cr + whole_blocks, marks.lf + whole_blocks,
-                                marks.key + whole_blocks, marks.answer + whole_blocks};
-    const BlockRun tail = classifier_.Mark(last + 1, 1, last_marks, cr_before);
+    std::memcpy(last, run_ + whole_blocks * kBlockBytes - 1, rest + 1);
+    const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
+                                marks.key + keyed_marked_, marks.keyed_block + keyed_marked_};
+    const BlockRun tail = classifier_.Mark(last + 1, 1, last_marks);
+    crs_marked_ += tail.crs;
+    if (tail.keyed_blocks != 0) {
+      keyed_blocks_[keyed_marked_++] = static_cast<std::uint32_t>(whole_blocks);
+    }
+    words_marked_ = whole_blocks + 1;
     return tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.unplain);
   }
 
@@ -348,23 +365,21 @@ class LogPass {
     return run_[after_cr] == kLf ? after_cr + 1 : after_cr;
   }
 
+  // The CRs marked before `limit`: all of them but the few of the last line's bytes.
   std::uint64_t CrsBefore(std::size_t limit) const {
-    std::uint64_t count = 0;
-    const std::size_t words = limit / kBlockBytes;
-    for (std::size_t word = 0; word < words; ++word) {
-      count += BitCount(cr_marks_[word]);
+    std::uint64_t after = 0;
+    for (std::size_t word = limit / kBlockBytes; word < words_marked_; ++word) {
+      const std::uint64_t bits = cr_marks_[word];
+      after += BitsSet(word == limit / kBlockBytes ? bits & ~(Bit(limit % kBlockBytes) - 1) : bits);
     }
-    if (limit % kBlockBytes) {
-      count += BitCount(cr_marks_[words] & (Bit(limit % kBlockBytes) - 1));
-    }
-    return count;
+    return crs_marked_ - after;
   }
 
   // Where the n-th CR of the run stands (n from 1); only asked for one that exists.
   std::size_t PositionOfCr(std::uint64_t n) const {
     std::size_t word = 0;
-    while (BitCount(cr_marks_[word]) < n) {
-      n -= BitCount(cr_marks_[word++]);
+    while (BitsSet(cr_marks_[word]) < n) {
+      n -= BitsSet(cr_marks_[word++]);
     }
     std::uint64_t bits = cr_marks_[word];
     for (; n > 1; --n) {
@@ -407,7 +422,7 @@ class LogPass {
         if (at >= end) {
           return false;
         }
-        if (std::memcmp(run_ + at, kAnswered.data(), kAnswered.size()) == 0) {
+        if (SameBytes(run_ + at, kAnswered)) {
           return true;
         }
       }
@@ -419,14 +434,14 @@ class LogPass {
   // the key nor "ANSWER" holds a CR, so each match lies within one line.
   void JudgeLinesOfToday(std::size_t run_end) {
     std::size_t line_end = 0;  // of the last line of today; keys before it are done
-    const std::size_t words = (run_end + kBlockBytes - 1) / kBlockBytes;
-    for (std::size_t word = 0; word < words && Judging(); ++word) {
-      for (std::uint64_t bits = key_marks_[word]; bits != 0 && Judging(); bits &= bits - 1) {
+    for (std::size_t entry = 0; entry < keyed_marked_ && Judging(); ++entry) {
+      const std::size_t word = keyed_blocks_[entry];
+      for (std::uint64_t bits = key_marks_[entry]; bits != 0 && Judging(); bits &= bits - 1) {
         const std::size_t at = word * kBlockBytes + LowestBit(bits);
         if (at >= run_end) {
           return;
         }
-        if (at < line_end || std::memcmp(run_ + at, plan_.key.data(), plan_.key.size()) != 0) {
+        if (at < line_end || !SameBytes(run_ + at, plan_.key)) {
           continue;
         }
         line_end = NextCr(at);
@@ -458,7 +473,10 @@ class LogPass {
   bool blocks_enabled_;
   BlockClassifier classifier_;
   std::vector<std::uint64_t> cr_marks_;
-  std::vector<std::uint64_t> lf_marks_;
+  std::vector<std::uint32_t> keyed_blocks_;
+  std::size_t keyed_marked_ = 0;
+  std::size_t words_marked_ = 0;
+  std::uint64_t crs_marked_ = 0;
   std::vector<std::uint64_t> key_marks_;
   std::vector<std::uint64_t> answer_marks_;
 };
