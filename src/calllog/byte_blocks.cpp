@@ -52,8 +52,8 @@ BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& q
       bits.cr |= at[i] == kCr ? bit : 0;
       const bool stray_lf = at[i] == kLf && before != kCr;
       bits.unplain |= (at[i] == 0 || at[i] == kEndOfFile || stray_lf) ? bit : 0;
-      if (kKey && bytes[i + 2] == query.key_tail[0] && bytes[i + 3] == query.key_tail[1] &&
-          bytes[i + 4] == query.key_tail[2]) {
+      if (kKey && bytes[i + 1] == query.key_tail[0] && bytes[i + 2] == query.key_tail[1] &&
+          bytes[i + 3] == query.key_tail[2] && bytes[i + 4] == query.key_tail[3]) {
         bits.key |= bit;
       }
       if (kAnswer && bytes[i] == 'A' && bytes[i + 5] == 'R') {
@@ -111,9 +111,10 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
   const Bytes16 lf = Splat16(kLf);
   const Bytes16 nul = Splat16(0);
   const Bytes16 end_of_file = Splat16(kEndOfFile);
-  const Bytes16 key_2 = Splat16(static_cast<unsigned char>(query.key_tail[0]));
-  const Bytes16 key_3 = Splat16(static_cast<unsigned char>(query.key_tail[1]));
-  const Bytes16 key_4 = Splat16(static_cast<unsigned char>(query.key_tail[2]));
+  const Bytes16 key_1 = Splat16(static_cast<unsigned char>(query.key_tail[0]));
+  const Bytes16 key_2 = Splat16(static_cast<unsigned char>(query.key_tail[1]));
+  const Bytes16 key_3 = Splat16(static_cast<unsigned char>(query.key_tail[2]));
+  const Bytes16 key_4 = Splat16(static_cast<unsigned char>(query.key_tail[3]));
   const Bytes16 letter_a = Splat16('A');
   const Bytes16 letter_r = Splat16('R');
   std::uint64_t crs = 0;
@@ -129,8 +130,8 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
       unplain[part] =
           (here == nul) | (here == end_of_file) | ((here == lf) & ~(Load16(at - 1) == cr));
       if (kKey) {
-        bits.key |= LaneBits((Load16(at + 2) == key_2) & (Load16(at + 3) == key_3) &
-                             (Load16(at + 4) == key_4))
+        bits.key |= LaneBits((Load16(at + 1) == key_1) & (Load16(at + 2) == key_2) &
+                             (Load16(at + 3) == key_3) & (Load16(at + 4) == key_4))
                     << shift;
       }
       if (kAnswer) {
@@ -170,11 +171,16 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
                              BlockMarks marks) {
   const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
   const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-  const __m256i nul = _mm256_setzero_si256();
-  const __m256i end_of_file = _mm256_set1_epi8(static_cast<char>(kEndOfFile));
-  const __m256i key_2 = _mm256_set1_epi8(query.key_tail[0]);
-  const __m256i key_3 = _mm256_set1_epi8(query.key_tail[1]);
-  const __m256i key_4 = _mm256_set1_epi8(query.key_tail[2]);
+  // Looked up by a byte's low four bits, this gives back the byte itself only for
+  // bytes 0 and 26: every other entry differs in its low four bits, and bytes above
+  // 127 look up 0.
+  const __m256i odd_bytes =
+      _mm256_setr_epi8(0, 2, 3, 4, 5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1, 0, 2, 3, 4, 5,
+                       6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1);
+  const __m256i key_1 = _mm256_set1_epi8(query.key_tail[0]);
+  const __m256i key_2 = _mm256_set1_epi8(query.key_tail[1]);
+  const __m256i key_3 = _mm256_set1_epi8(query.key_tail[2]);
+  const __m256i key_4 = _mm256_set1_epi8(query.key_tail[3]);
   const __m256i letter_a = _mm256_set1_epi8('A');
   const __m256i letter_r = _mm256_set1_epi8('R');
   std::uint64_t crs = 0;
@@ -189,14 +195,14 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
       bits.cr |= Bits32(_mm256_cmpeq_epi8(here, cr)) << shift;
       const __m256i stray_lf =
           _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(at - 1), cr), _mm256_cmpeq_epi8(here, lf));
-      unplain[part] = _mm256_or_si256(
-          stray_lf,
-          _mm256_or_si256(_mm256_cmpeq_epi8(here, nul), _mm256_cmpeq_epi8(here, end_of_file)));
+      unplain[part] =
+          _mm256_or_si256(stray_lf, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_bytes, here), here));
       if (kKey) {
         const __m256i key =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 2), key_2),
-                                              _mm256_cmpeq_epi8(Load32(at + 3), key_3)),
-                             _mm256_cmpeq_epi8(Load32(at + 4), key_4));
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 1), key_1),
+                                              _mm256_cmpeq_epi8(Load32(at + 2), key_2)),
+                             _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 3), key_3),
+                                              _mm256_cmpeq_epi8(Load32(at + 4), key_4)));
         bits.key |= Bits32(key) << shift;
       }
       if (kAnswer) {

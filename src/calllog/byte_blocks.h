@@ -19,13 +19,13 @@ constexpr std::size_t kBlockOverread = 8;
 // machine has; tests pin the others to compare them.
 enum class BlockKernel { kWidest, kPortableVector, kBytewise };
 
-// What the marks are wanted for: where the day key may start (its last three bytes
+// What the marks are wanted for: where the day key may start (its last four bytes
 // match) and where "ANSWER" may start ('A', and 'R' five bytes on). Every such mark
 // still has to be confirmed against the bytes.
 struct BlockQuery {
   bool key = false;
   bool answer = false;
-  char key_tail[3] = {};
+  char key_tail[4] = {};
 };
 
 // One word per block for the CRs and, when asked for, the "ANSWER" marks; the key

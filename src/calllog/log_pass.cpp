@@ -175,7 +175,7 @@ class LogPass {
     query.key = !plan.key.empty();
     query.answer = plan.tally_answered;
     if (query.key && plan.key.size() >= 5) {
-      std::memcpy(query.key_tail, plan.key.data() + 2, 3);
+      std::memcpy(query.key_tail, plan.key.data() + 1, 4);
     }
     return query;
   }
