@@ -21,7 +21,7 @@ using korva::ScanTuning;
 const std::string& RealisticLog() {
   static const std::string log = [] {
     korva::bench::LogOptions options;
-    options.bytes = 64 << 20;
+    options.bytes = 8 << 20;  // in the cache, so that the scan rather than memory is timed
     options.today_share = 2;
     options.month = 12;
     options.day = 22;

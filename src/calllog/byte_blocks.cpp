@@ -22,15 +22,16 @@ struct BlockBits {
   std::uint64_t answer = 0;
 };
 
-// Key marks are rare, so only the blocks that have some are listed.
+// Key marks are rare, so a summary word tells which of 64 blocks have some. It is
+// kept in a register and stored whole, so that no block waits for the one before.
 template <bool kKey, bool kAnswer>
 inline void StoreBlock(const BlockBits& bits, std::size_t index, BlockMarks marks,
-                       std::size_t& keyed) {
+                       std::uint64_t& summary) {
   marks.cr[index] = bits.cr;
   if (kKey) {
-    marks.key[keyed] = bits.key;
-    marks.keyed_block[keyed] = static_cast<std::uint32_t>(index);
-    keyed += bits.key != 0 ? 1 : 0;
+    marks.key[index] = bits.key;
+    summary = (index % 64 == 0 ? 0 : summary) | std::uint64_t{bits.key != 0} << (index % 64);
+    marks.keyed_blocks[index / 64] = summary;
   }
   if (kAnswer) {
     marks.answer[index] = bits.answer;
@@ -42,7 +43,7 @@ template <bool kKey, bool kAnswer>
 BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& query,
                       BlockMarks marks) {
   std::uint64_t crs = 0;
-  std::size_t keyed = 0;
+  std::uint64_t summary = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
@@ -60,13 +61,13 @@ BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& q
         bits.answer |= bit;
       }
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += BitsSet(bits.cr);
     if (bits.unplain != 0) {
-      return {block, bits.unplain, crs, keyed};
+      return {block, bits.unplain, crs};
     }
   }
-  return {blocks, 0, crs, keyed};
+  return {blocks, 0, crs};
 }
 
 #if defined(__GNUC__)
@@ -118,7 +119,7 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
   const Bytes16 letter_a = Splat16('A');
   const Bytes16 letter_r = Splat16('R');
   std::uint64_t crs = 0;
-  std::size_t keyed = 0;
+  std::uint64_t summary = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
     Flags16 unplain[4];
@@ -138,16 +139,16 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
         bits.answer |= LaneBits((here == letter_a) & (Load16(at + 5) == letter_r)) << shift;
       }
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += BitsSet(bits.cr);
     if (AnyLane(unplain[0] | unplain[1] | unplain[2] | unplain[3])) {
       for (int part = 0; part < 4; ++part) {
         bits.unplain |= LaneBits(unplain[part]) << (16 * part);
       }
-      return {block, bits.unplain, crs, keyed};
+      return {block, bits.unplain, crs};
     }
   }
-  return {blocks, 0, crs, keyed};
+  return {blocks, 0, crs};
 }
 
 #endif
@@ -184,7 +185,7 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
   const __m256i letter_a = _mm256_set1_epi8('A');
   const __m256i letter_r = _mm256_set1_epi8('R');
   std::uint64_t crs = 0;
-  std::size_t keyed = 0;
+  std::uint64_t summary = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
     __m256i unplain[2];
@@ -211,15 +212,15 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
         bits.answer |= Bits32(answer) << shift;
       }
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, keyed);
+    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += static_cast<std::uint64_t>(__builtin_popcountll(bits.cr));
     const __m256i any = _mm256_or_si256(unplain[0], unplain[1]);
     if (!_mm256_testz_si256(any, any)) {
       bits.unplain = Bits32(unplain[0]) | Bits32(unplain[1]) << 32;
-      return {block, bits.unplain, crs, keyed};
+      return {block, bits.unplain, crs};
     }
   }
-  return {blocks, 0, crs, keyed};
+  return {blocks, 0, crs};
 }
 
 bool MachineHasAvx2() {

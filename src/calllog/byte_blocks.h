@@ -28,13 +28,13 @@ struct BlockQuery {
   char key_tail[4] = {};
 };
 
-// One word per block for the CRs and, when asked for, the "ANSWER" marks; the key
-// marks only of the blocks that have some, with those blocks' numbers.
+// One word per block for each kind of mark; `key` and `answer` only when asked for.
+// Bit i of keyed_blocks[w] tells whether block 64 w + i has any key mark.
 struct BlockMarks {
   std::uint64_t* cr;
   std::uint64_t* answer;
   std::uint64_t* key;
-  std::uint32_t* keyed_block;
+  std::uint64_t* keyed_blocks;
 };
 
 // A run of bytes is plain when it holds no byte 0, no byte 26 and no LF other than
@@ -43,7 +43,6 @@ struct BlockRun {
   std::size_t plain_blocks;  // blocks before the first one that is not plain
   std::uint64_t unplain;     // in that block, the bytes that are not plain; 0 if none
   std::uint64_t crs;         // CRs in all the blocks marked, that one included
-  std::size_t keyed_blocks;  // entries of the key marks written
 };
 
 class BlockClassifier {

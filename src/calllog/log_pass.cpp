@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "calllog/call_log_scan.h"
 #include "text/run_failure.h"
@@ -139,15 +139,18 @@ class LogPass {
         plan_(plan),
         judge_(plan.key, plan.tally_answered),
         buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
-        storage_(kFrontPad + buffer_bytes_ + kBackPad, ' '),
-        bytes_(storage_.data() + kFrontPad),
+        storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
+        bytes_(storage_.get() + kFrontPad),
         blocks_enabled_(plan.key.empty() || KeySuitsBlocks(plan.key)),
         classifier_(tuning.kernel, MakeQuery(plan)) {
     const std::size_t words = buffer_bytes_ / kBlockBytes + 1;
-    cr_marks_.resize(words);
-    key_marks_.resize(words);
-    keyed_blocks_.resize(words);
-    answer_marks_.resize(words);
+    // Nothing here is cleared: a small log should not pay for the pages of a large
+    // one, and every mark is written before it is read.
+    std::memset(storage_.get(), ' ', kFrontPad);
+    cr_marks_.reset(new std::uint64_t[words]);
+    key_marks_.reset(new std::uint64_t[words]);
+    keyed_blocks_.reset(new std::uint64_t[words / 64 + 1]);
+    answer_marks_.reset(new std::uint64_t[words]);
   }
 
   PassCounts Run() {
@@ -157,6 +160,8 @@ class LogPass {
         EndOfInput();
         break;
       }
+      // The block reads look a few bytes past what was read.
+      std::memset(bytes_ + got, ' ', kBackPad);
       TakeChunk(got);
     }
     if (plan_.limit_must_be_reached && counts_.lines < plan_.line_limit) {
@@ -314,12 +319,11 @@ class LogPass {
     if (run_[0] == kLf) {
       return 0;  // an LF that begins a line is part of it
     }
-    const BlockMarks marks{cr_marks_.data(), answer_marks_.data(), key_marks_.data(),
-                           keyed_blocks_.data()};
+    const BlockMarks marks{cr_marks_.get(), answer_marks_.get(), key_marks_.get(),
+                           keyed_blocks_.get()};
     const std::size_t whole_blocks = size / kBlockBytes;
     const BlockRun run = classifier_.Mark(run_, whole_blocks, marks);
     crs_marked_ = run.crs;
-    keyed_marked_ = run.keyed_blocks;
     if (run.plain_blocks < whole_blocks) {
       words_marked_ = run.plain_blocks + 1;
       return run.plain_blocks * kBlockBytes + LowestBit(run.unplain);
@@ -334,13 +338,13 @@ class LogPass {
     char last[1 + kBlockBytes + kBlockOverread];
     std::memset(last, ' ', sizeof last);
     std::memcpy(last, run_ + whole_blocks * kBlockBytes - 1, rest + 1);
+    std::uint64_t tail_keyed = 0;
     const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
-                                marks.key + keyed_marked_, marks.keyed_block + keyed_marked_};
+                                marks.key + whole_blocks, &tail_keyed};
     const BlockRun tail = classifier_.Mark(last + 1, 1, last_marks);
     crs_marked_ += tail.crs;
-    if (tail.keyed_blocks != 0) {
-      keyed_blocks_[keyed_marked_++] = static_cast<std::uint32_t>(whole_blocks);
-    }
+    std::uint64_t& keyed = keyed_blocks_[whole_blocks / 64];
+    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
     words_marked_ = whole_blocks + 1;
     return tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.unplain);
   }
@@ -434,27 +438,32 @@ class LogPass {
   // the key nor "ANSWER" holds a CR, so each match lies within one line.
   void JudgeLinesOfToday(std::size_t run_end) {
     std::size_t line_end = 0;  // of the last line of today; keys before it are done
-    for (std::size_t entry = 0; entry < keyed_marked_ && Judging(); ++entry) {
-      const std::size_t word = keyed_blocks_[entry];
-      for (std::uint64_t bits = key_marks_[entry]; bits != 0 && Judging(); bits &= bits - 1) {
-        const std::size_t at = word * kBlockBytes + LowestBit(bits);
-        if (at >= run_end) {
-          return;
+    for (std::size_t summary = 0; summary * 64 < words_marked_; ++summary) {
+      for (std::uint64_t blocks = keyed_blocks_[summary]; blocks != 0; blocks &= blocks - 1) {
+        const std::size_t word = summary * 64 + LowestBit(blocks);
+        for (std::uint64_t bits = key_marks_[word]; bits != 0; bits &= bits - 1) {
+          const std::size_t at = word * kBlockBytes + LowestBit(bits);
+          if (at >= run_end || !Judging()) {
+            return;
+          }
+          if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
+            line_end = NextCr(at);
+            JudgeLineOfToday(at, line_end);
+          }
         }
-        if (at < line_end || !SameBytes(run_ + at, plan_.key)) {
-          continue;
-        }
-        line_end = NextCr(at);
-        if (!plan_.tally_answered) {
-          CountLineOfToday(true, false, 0);
-          continue;
-        }
-        const std::size_t start = LineStart(at);
-        const bool answered = HoldsAnswer(start, line_end);
-        CountLineOfToday(true, answered,
-                         answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
       }
     }
+  }
+
+  void JudgeLineOfToday(std::size_t key_at, std::size_t line_end) {
+    if (!plan_.tally_answered) {
+      CountLineOfToday(true, false, 0);
+      return;
+    }
+    const std::size_t start = LineStart(key_at);
+    const bool answered = HoldsAnswer(start, line_end);
+    CountLineOfToday(true, answered,
+                     answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
   }
 
   ByteSource& log_;
@@ -467,18 +476,17 @@ class LogPass {
   bool cr_ended_line_ = false;     // the last line ended at a CR; an LF may follow
 
   std::size_t buffer_bytes_;
-  std::vector<char> storage_;
+  std::unique_ptr<char[]> storage_;
   char* bytes_;
   const char* run_ = nullptr;
   bool blocks_enabled_;
   BlockClassifier classifier_;
-  std::vector<std::uint64_t> cr_marks_;
-  std::vector<std::uint32_t> keyed_blocks_;
-  std::size_t keyed_marked_ = 0;
+  std::unique_ptr<std::uint64_t[]> cr_marks_;
+  std::unique_ptr<std::uint64_t[]> keyed_blocks_;
   std::size_t words_marked_ = 0;
   std::uint64_t crs_marked_ = 0;
-  std::vector<std::uint64_t> key_marks_;
-  std::vector<std::uint64_t> answer_marks_;
+  std::unique_ptr<std::uint64_t[]> key_marks_;
+  std::unique_ptr<std::uint64_t[]> answer_marks_;
 };
 
 bool IsDigit(char byte) {
