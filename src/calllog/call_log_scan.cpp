@@ -54,6 +54,8 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   PassPlan tally = count_today;
   tally.today_room = lines_of_today;
   tally.tally_answered = true;
+  // In a log of years today's lines are few, and each is looked through on its own.
+  tally.answers_everywhere = lines_of_today >= lines / 8;
   HourTally hours;
   hours.calls = ReadLogPass(*open(log_path), tally, tuning).answered_by_hour;
   return hours;

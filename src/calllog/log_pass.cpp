@@ -178,7 +178,7 @@ class LogPass {
   static BlockQuery MakeQuery(const PassPlan& plan) {
     BlockQuery query;
     query.key = !plan.key.empty();
-    query.answer = plan.tally_answered;
+    query.answer = plan.tally_answered && plan.answers_everywhere;
     if (query.key && plan.key.size() >= 5) {
       std::memcpy(query.key_tail, plan.key.data() + 1, 4);
     }
@@ -416,6 +416,18 @@ class LogPass {
   }
 
   bool HoldsAnswer(std::size_t start, std::size_t end) const {
+    if (!plan_.answers_everywhere) {
+      const char* at = run_ + start;
+      const char* const stop = run_ + end;
+      while ((at = static_cast<const char*>(std::memchr(at, 'A', stop - at))) != nullptr &&
+             stop - at >= static_cast<std::ptrdiff_t>(kAnswered.size())) {
+        if (SameBytes(at, kAnswered)) {
+          return true;
+        }
+        ++at;
+      }
+      return false;
+    }
     for (std::size_t word = start / kBlockBytes; word * kBlockBytes < end; ++word) {
       std::uint64_t bits = answer_marks_[word];
       if (word == start / kBlockBytes) {

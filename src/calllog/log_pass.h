@@ -33,6 +33,9 @@ struct PassPlan {
   std::uint64_t today_room = UINT64_MAX;
   // Whether the answered lines among those of today are tallied by their hour.
   bool tally_answered = false;
+  // Whether "ANSWER" is looked for in every byte as it streams past, rather than in
+  // each line of today once it is found: the better choice when such lines are many.
+  bool answers_everywhere = false;
 };
 
 struct PassCounts {

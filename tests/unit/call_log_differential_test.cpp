@@ -83,10 +83,10 @@ class LogMaker {
   }
 
   // Lines of the board's shape, with a sprinkling of everything the rule reacts to.
-  std::string Log(std::size_t lines, int oddity_percent) {
+  std::string Log(std::size_t lines, int oddity_percent, int today_percent = 60) {
     std::string log;
     for (std::size_t i = 0; i < lines; ++i) {
-      std::string line = Line();
+      std::string line = Line(today_percent);
       if (static_cast<int>(Below(100)) < oddity_percent) {
         Disturb(line);
       }
@@ -110,18 +110,19 @@ class LogMaker {
     return line;
   }
 
-  std::string Line() {
+  std::string Line(int today_percent) {
     const char* const dates[] = {"12-25", "12-24", " 1-25", "11-25", "2-25 ", "12-2"};
     const char* const events[] = {"ANSWER", "NO ANSWER", "ANSWERED",     "answer", "RING",
                                   "ANSWE",  "NSWER",     "ANSWER 12-25", ""};
-    std::string line = Below(10) < 6 ? "12-25" : dates[Below(6)];
+    const bool of_today = static_cast<int>(Below(100)) < today_percent;
+    std::string line = of_today ? "12-25" : dates[1 + Below(5)];
     char time[8];
     std::snprintf(time, sizeof time, " %02zu:%02zu", Below(27), Below(60));
     line += Below(10) == 0 ? std::string(Pick({" 7:0", " &7:", " -1:", " 1", "", " 0x"})) : time;
     line += " ";
-    line += events[Below(9)];
+    line += events[Below(of_today ? 9 : 7)];
     line += std::string(Below(40), '.');
-    if (Below(10) == 0) {
+    if (of_today && Below(10) == 0) {
       line += " 12-25";
     }
     return line;
@@ -204,6 +205,15 @@ TEST(ScanDifferential, PlainLogs) {
   for (std::uint32_t seed = 1; seed <= 40; ++seed) {
     LogMaker maker(seed);
     ExpectSameTally({maker.Log(50 + maker.Below(3000), 0)}, {12, 25},
+                    "seed " + std::to_string(seed));
+  }
+}
+
+// Few lines of today, each looked through for "ANSWER" on its own.
+TEST(ScanDifferential, LogsOfYears) {
+  for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    LogMaker maker(seed + 3000);
+    ExpectSameTally({maker.Log(500 + maker.Below(5000), 2, 3)}, {12, 25},
                     "seed " + std::to_string(seed));
   }
 }
