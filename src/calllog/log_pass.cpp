@@ -39,6 +39,20 @@ inline bool SameBytes(const char* bytes, const Text& text) {
   return got == want && std::memcmp(bytes + 4, text.data() + 4, text.size() - 4) == 0;
 }
 
+bool IsDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// The hour an answered line records, from its first bytes: two digits are read at
+// once, anything else as the board's tools read numbers.
+int HourOfLineStart(const char* line, std::size_t length) {
+  if (length >= kHeadBytes && IsDigit(line[6]) && IsDigit(line[7])) {
+    const int hour = (line[6] - '0') * 10 + (line[7] - '0');
+    return hour >= 1 && hour <= 24 ? hour : 0;
+  }
+  return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
+}
+
 // Bytes the byte rule has to look at one by one; every other byte joins the line.
 bool IsRuleByte(char byte) {
   return byte == '\0' || byte == kLf || byte == kCr || byte == kEndOfFile;
@@ -501,19 +515,7 @@ class LogPass {
   std::unique_ptr<std::uint64_t[]> answer_marks_;
 };
 
-bool IsDigit(char byte) {
-  return byte >= '0' && byte <= '9';
-}
-
 }  // namespace
-
-int HourOfLineStart(const char* line, std::size_t length) {
-  if (length >= kHeadBytes && IsDigit(line[6]) && IsDigit(line[7])) {
-    const int hour = (line[6] - '0') * 10 + (line[7] - '0');
-    return hour >= 1 && hour <= 24 ? hour : 0;
-  }
-  return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
-}
 
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning) {
   return LogPass(log, plan, tuning).Run();

@@ -48,8 +48,4 @@ struct PassCounts {
 // input for good, and a read error is a RunFailure.
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning);
 
-// The hour an answered line records from the first bytes of the line: 1 to 24, or 0
-// when its columns 7 and 8 do not read as a whole hour.
-int HourOfLineStart(const char* line, std::size_t length);
-
 }  // namespace korva
