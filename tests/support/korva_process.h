@@ -20,7 +20,17 @@ struct Outcome {
 using EnvironmentChange = std::pair<std::string, std::string>;
 inline const char kUnset[] = "\x01unset";
 
+// Where the run's standard output goes. Only kCaptured fills Outcome::standard_output;
+// the others are faults that no write survives (POSIX hosts).
+enum class StandardOutput {
+  kCaptured,    // a file, read back after the run
+  kFullDevice,  // /dev/full: every write fails for want of space
+  kClosedPipe,  // a pipe whose reading end is already closed
+  kClosed,      // no standard output at all
+};
+
 // COMSPEC is removed unless the change list sets it.
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {},
+                   StandardOutput output = StandardOutput::kCaptured);
 
 }  // namespace korva::testing
