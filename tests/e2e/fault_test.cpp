@@ -184,6 +184,37 @@ TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
   }
 }
 
+TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
+  // Each would block the run for good: a pipe waits for its other end, /dev/zero never
+  // ends (its bytes 0 vanish from lines), and the log must be read three times anyway.
+  const auto zero = [](const std::string& path) { fs::create_symlink("/dev/zero", path); };
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<void(const std::string&)> make;
+    std::string output;
+  } rows[] = {
+      {"a control file that is /dev/zero", "KORVA.CTL", zero, kBanner + kErrorLines},
+      {"a control file that is a named pipe", "KORVA.CTL", MakeNamedPipe, kBanner + kErrorLines},
+      {"a log that is /dev/zero", "logs/gt.log", zero, kBanner + kProgress + kErrorLines},
+      {"a log that is a named pipe", "logs/gt.log", MakeNamedPipe,
+       kBanner + kProgress + kErrorLines},
+      {"a graph file that is a named pipe", "out/graph.txt", MakeNamedPipe,
+       kBanner + kProgress + kErrorLines},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    fs::remove(Path(row.path));
+    row.make(Path(row.path));
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output, row.output);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_FALSE(fs::is_regular_file(Path(row.path))) << "left as it was";
+    fs::remove(Path(row.path));
+  }
+}
+
 TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   const std::string one_line(100 << 20, 'x');
 

@@ -33,4 +33,7 @@ enum class StandardOutput {
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {},
                    StandardOutput output = StandardOutput::kCaptured);
 
+// Makes a named pipe (a FIFO) at `path`; POSIX hosts only.
+void MakeNamedPipe(const std::string& path);
+
 }  // namespace korva::testing

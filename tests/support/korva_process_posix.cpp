@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,13 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
   outcome.standard_error = Slurp(err_path);
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+void MakeNamedPipe(const std::string& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
 }
 
 }  // namespace korva::testing
