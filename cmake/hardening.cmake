@@ -7,7 +7,8 @@ option(KORVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitize
 option(KORVA_FUZZ "Build the fuzz targets for libFuzzer (clang only)" OFF)
 
 if(KORVA_SANITIZE)
-  set(korva_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+  # gcc leaves float-cast-overflow out of "undefined"; clang has it in already.
+  set(korva_sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
   add_compile_options(${korva_sanitizers} -fno-omit-frame-pointer -g)
   add_link_options(${korva_sanitizers})
 endif()
