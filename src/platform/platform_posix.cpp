@@ -182,6 +182,7 @@ class FileWriter final : public ByteSink {
 
 void PrepareProcess() {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file grown past the process's limit: EFBIG
   tzset();
 }
 
@@ -242,6 +243,7 @@ void ShowThroughInterpreter(const Text& dos_path) {
   sigset_t restored;
   sigemptyset(&restored);
   sigaddset(&restored, SIGPIPE);
+  sigaddset(&restored, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &restored);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
