@@ -157,6 +157,15 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
   EXPECT_FALSE(fs::exists("/dev/full.CBS"));
 }
 
+TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
+  // Without SIGXFSZ ignored the host would kill korva at the limit.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = RunKorvaIn(board_, {}, StandardOutput::kCaptured, 1000);
+  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
+}
+
 TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
   std::array<int, 24> too_many{};
   too_many[13] = 32768;

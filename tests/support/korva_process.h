@@ -29,9 +29,11 @@ enum class StandardOutput {
   kClosed,      // no standard output at all
 };
 
-// COMSPEC is removed unless the change list sets it.
+// COMSPEC is removed unless the change list sets it. A file size limit above 0 caps
+// every file the run writes, standard output included, at that many bytes (POSIX).
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {},
-                   StandardOutput output = StandardOutput::kCaptured);
+                   StandardOutput output = StandardOutput::kCaptured,
+                   unsigned long file_size_limit = 0);
 
 // Makes a named pipe (a FIFO) at `path`; POSIX hosts only.
 void MakeNamedPipe(const std::string& path);

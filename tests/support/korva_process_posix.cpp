@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +46,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
 }  // namespace
 
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                   StandardOutput output) {
+                   StandardOutput output, unsigned long file_size_limit) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
@@ -85,6 +86,10 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
       dup2(out, 1);
     }
     dup2(err, 2);
+    const rlimit file_size = {file_size_limit, file_size_limit};
+    if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+      _exit(127);
+    }
     char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
     execve(KORVA_BINARY, argv, envp.data());
     _exit(127);
