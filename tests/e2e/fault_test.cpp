@@ -166,6 +166,31 @@ TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
 }
 
+TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } rows[] = {
+      {"a directory", [](const std::string& path) { fs::create_directory(path); }},
+      {"a link to a full device",
+       [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    fs::remove_all(Path("out"));
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    row.make(Path("out/graph.CBS"));
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output,
+              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt") + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt")) << "complete and shown";
+    EXPECT_FALSE(fs::is_regular_file(Path("out/graph.CBS")));
+  }
+}
+
 TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
   std::array<int, 24> too_many{};
   too_many[13] = 32768;
