@@ -4,7 +4,7 @@
 // with exactly the output up to the fault, the two error lines and exit status 1 (or
 // run normally where nothing is at fault), and leave the control file and the call
 // log as they were, modification times included. POSIX hosts only: the faults are
-// made of /dev/full, pipes and file modes.
+// made of /dev/full, pipes, file modes and file-size limits.
 
 #include <gtest/gtest.h>
 
@@ -64,13 +64,14 @@ class FaultTest : public ScratchBoard {
   // that the run changed neither (a log that is not a regular file is only kept).
   Outcome RunKeepingInputs(const std::string& log_directory,
                            const std::vector<EnvironmentChange>& changes = {},
-                           StandardOutput output = StandardOutput::kCaptured) {
+                           StandardOutput output = StandardOutput::kCaptured,
+                           unsigned long file_size_limit = 0) {
     const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
     std::vector<Snapshot> before;
     for (const std::string& input : inputs) {
       before.push_back(Dated(input));
     }
-    const Outcome outcome = RunKorvaIn(board_, changes, output);
+    const Outcome outcome = RunKorvaIn(board_, changes, output, file_size_limit);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
     }
@@ -160,7 +161,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
 TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
   // Without SIGXFSZ ignored the host would kill korva at the limit.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  const Outcome outcome = RunKorvaIn(board_, {}, StandardOutput::kCaptured, 1000);
+  const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 1000);
   EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
