@@ -118,6 +118,21 @@ TEST_F(FaultTest, AConsoleThatCannotBeWrittenEndsTheRunWithAShortReport) {
   }
 }
 
+TEST_F(FaultTest, AConsoleThatFillsUpMidLineKeepsWhatWasWritten) {
+  // No control file: the banner and the error lines are the whole output. The limit
+  // cuts it inside the banner, inside the first error line, or right after it.
+  const std::string whole = kBanner + kErrorLines;
+  const std::size_t first_error_line = kErrorLines.find('\n') + 1;
+  for (const std::size_t limit :
+       {std::size_t{100}, kBanner.size() + 30, kBanner.size() + first_error_line}) {
+    SCOPED_TRACE(limit);
+    const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, limit);
+    EXPECT_EQ(outcome.standard_output, whole.substr(0, limit));
+    EXPECT_EQ(outcome.standard_error, "korva: cannot write standard output: File too large\n");
+    EXPECT_EQ(outcome.exit_status, 1);
+  }
+}
+
 TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
   const struct {
     const char* what;
