@@ -41,12 +41,12 @@ class SplitMix {
   std::uint64_t state_;
 };
 
-const char* const kCallers[] = {"JOHN SMITH",   "SYSOP",        "MARY JONES",  "DARK AVENGER",
+const char* const kCallers[] = {"JOHN SMITH",   "SYSOP",        "MARY JONES",   "DARK AVENGER",
                                 "BOB O'BRIEN",  "THE WANDERER", "ALICE COOPER", "NEW USER",
                                 "PETE SAMPRAS", "ZAPHOD"};
 const char* const kSpeeds[] = {"300", "1200", "2400", "9600", "14400", "19200", "28800"};
-const char* const kOtherEvents[] = {"RING", "BUSY", "NO CARRIER", "LOGOFF", "DOWNLOAD ZIP",
-                                    "UPLOAD", "TIME LIMIT", "answer"};
+const char* const kOtherEvents[] = {"RING",         "BUSY",   "NO CARRIER", "LOGOFF",
+                                    "DOWNLOAD ZIP", "UPLOAD", "TIME LIMIT", "answer"};
 const char* const kAnsweredEvents[] = {"ANSWER", "NO ANSWER", "ANSWERED"};
 
 bool ParseOptions(int argc, char** argv, Options& options) {

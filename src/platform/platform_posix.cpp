@@ -1,8 +1,10 @@
 // The POSIX host: paths with "/" and letter-case matching, file descriptors, the
-// local clock, and /bin/sh (or COMSPEC) for showing the graph.
+// local clock, /bin/sh (or COMSPEC) for showing the graph, and the UTF-8 view of a
+// terminal.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,12 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/cp437_to_utf8.h"
 #include "text/run_failure.h"
 
 extern char** environ;
@@ -178,6 +182,126 @@ class FileWriter final : public ByteSink {
   int descriptor_ = -1;
 };
 
+// Whether what korva shows must become UTF-8: only on a terminal whose locale speaks
+// UTF-8. Redirected output, like the graph files, keeps its code-page-437 bytes. The
+// C library goes back to the "C" locale afterwards, so nothing else changes.
+bool ConsoleIsUtf8Terminal() {
+  static const bool utf8_terminal = [] {
+    if (!isatty(STDOUT_FILENO)) {
+      return false;
+    }
+    bool utf8 = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
+    std::setlocale(LC_CTYPE, "C");
+    return utf8;
+  }();
+  return utf8_terminal;
+}
+
+// One owned file descriptor; closing it twice is prevented.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { Close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Get() const { return descriptor_; }
+  void Close() {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+constexpr int kInheritedOutput = -1;
+
+// The command interpreter, started on the graph file's host path. The path travels
+// as a positional parameter, so no byte of it is ever parsed as shell syntax. A child
+// not waited for (the run failed meanwhile) is still reaped when this goes away.
+class InterpreterChild {
+ public:
+  InterpreterChild(const Text& interpreter, const Text& host_path, int output)
+      : name_(interpreter) {
+    std::vector<char*> arguments = {
+        const_cast<char*>(interpreter.c_str()),  const_cast<char*>("-c"),
+        const_cast<char*>("exec cat -- \"$1\""), const_cast<char*>("korva"),
+        const_cast<char*>(host_path.c_str()),    nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t restored;
+    sigemptyset(&restored);
+    sigaddset(&restored, SIGPIPE);
+    sigaddset(&restored, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &restored);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output != kInheritedOutput) {
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    }
+    const int refused =
+        posix_spawn(&child_, interpreter.c_str(), &actions, &attributes, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (refused != 0) {
+      child_ = 0;
+      errno = refused;
+      throw SystemFailure("cannot start", interpreter);
+    }
+  }
+  ~InterpreterChild() {
+    if (child_ > 0) {
+      int status = 0;
+      while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  InterpreterChild(const InterpreterChild&) = delete;
+  InterpreterChild& operator=(const InterpreterChild&) = delete;
+
+  void Wait() {
+    const pid_t child = child_;
+    child_ = 0;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) {
+        throw SystemFailure("cannot wait for", name_);
+      }
+    }
+  }
+
+ private:
+  Text name_;
+  pid_t child_ = 0;
+};
+
+// Everything the child writes, converted on its way to the terminal. Conversion is
+// byte by byte, so a chunk may end anywhere.
+void CopyToConsole(int from, const Text& interpreter) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got == 0) {
+      return;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw SystemFailure("cannot read the output of", interpreter);
+    }
+    WriteAll(STDOUT_FILENO, Cp437ToUtf8(Text(buffer, static_cast<std::size_t>(got))),
+             "standard output");
+  }
+}
+
 }  // namespace
 
 void PrepareProcess() {
@@ -225,41 +349,32 @@ std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
 }
 
 void WriteConsole(const Text& bytes) {
-  WriteAll(STDOUT_FILENO, bytes, "standard output");
+  WriteAll(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes, "standard output");
 }
 
 void ShowThroughInterpreter(const Text& dos_path) {
   const char* comspec = std::getenv("COMSPEC");
   const Text interpreter = (comspec != nullptr && *comspec != '\0') ? comspec : "/bin/sh";
   const Text host_path = HostPath(dos_path);
-  // The path travels as a positional parameter, so no byte of it is ever parsed as
-  // shell syntax.
-  std::vector<char*> arguments = {
-      const_cast<char*>(interpreter.c_str()),  const_cast<char*>("-c"),
-      const_cast<char*>("exec cat -- \"$1\""), const_cast<char*>("korva"),
-      const_cast<char*>(host_path.c_str()),    nullptr};
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t restored;
-  sigemptyset(&restored);
-  sigaddset(&restored, SIGPIPE);
-  sigaddset(&restored, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &restored);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t child = 0;
-  const int refused =
-      posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, arguments.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (refused != 0) {
-    errno = refused;
-    throw SystemFailure("cannot start", interpreter);
+  if (!ConsoleIsUtf8Terminal()) {
+    InterpreterChild child(interpreter, host_path, kInheritedOutput);
+    child.Wait();
+    return;
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      throw SystemFailure("cannot wait for", interpreter);
-    }
+  // The graph file holds code-page-437 bytes, so on a UTF-8 terminal the child writes
+  // into a pipe and its output reaches the terminal converted.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    throw SystemFailure("cannot make a pipe for", interpreter);
   }
+  Descriptor write_end(ends[1]);
+  InterpreterChild child(interpreter, host_path, write_end.Get());
+  write_end.Close();
+  {
+    Descriptor read_end(ends[0]);
+    CopyToConsole(read_end.Get(), interpreter);
+  }
+  child.Wait();
 }
 
 void ReportConsoleFailure(const Text& report) {

@@ -220,5 +220,16 @@ TEST_F(GraphRunTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
   EXPECT_EQ(Read("out/A.B"), Golden("rusty_modem.txt"));
 }
 
+TEST_F(GraphRunTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  MakeDirectory("out/graph.CBS");  // in the colour file's place; root ignores read-only
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt") + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+}
+
 }  // namespace
 }  // namespace korva::testing

@@ -116,5 +116,18 @@ TEST_F(RunTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
   EXPECT_EQ(Read(" out/ Graph.txt "), Golden("rusty_modem.txt"));
 }
 
+TEST_F(RunTest, RedirectedOutputStaysCodePage437UnderAUtf8Locale) {
+  // Only a terminal gets UTF-8; a file receives the bytes of the control file and
+  // the graph unchanged, byte 129 in the progress line included.
+  BoardLines lines;
+  lines.graph_file_name = "gr\x81ph.txt";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = Run({{"LC_ALL", "C.UTF-8"}, {"LANG", "C.UTF-8"}});
+  EXPECT_EQ(outcome.standard_output, kBanner + ProgressLine("Creating GR\x81PH.TXT in OUT", 28) +
+                                         kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/gr\x81ph.txt"), Golden("rusty_modem.txt"));
+}
+
 }  // namespace
 }  // namespace korva::testing

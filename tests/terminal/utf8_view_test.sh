@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Runs korva in a real terminal (a tmux pane) with a UTF-8 locale and reads the pane
+# back: the frame must show as box-drawing characters, korva's own lines must be
+# converted too, and the graph file, redirected output and piped output must keep
+# their exact code-page-437 bytes.
+#   utf8_view_test.sh KORVA_BINARY
+set -euo pipefail
+korva=$1
+
+skip() {
+  # Under CI a missing tool is a failure, not a skip: CI installs it.
+  echo "SKIP: $*"
+  if [ "${CI:-}" = true ]; then exit 1; fi
+  exit 77
+}
+command -v tmux >/dev/null || skip "tmux is not installed"
+command -v iconv >/dev/null || skip "iconv is not installed"
+locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || skip "no C.UTF-8 locale"
+# The test's own tools work on bytes; only korva's pane runs in UTF-8.
+export LC_ALL=C
+
+# The UTF-8 forms the pane must hold.
+u_diaeresis=$'\xC3\xBC'
+e_acute=$'\xC3\xA9'
+double_vertical=$'\xE2\x95\x91'
+double_horizontal=$'\xE2\x95\x90'
+top_left=$'\xE2\x95\x94'
+top_tee=$'\xE2\x95\xA6'
+bottom_left=$'\xE2\x95\x9A'
+bottom_tee=$'\xE2\x95\xA9'
+seven_lines=$(for _ in 1 2 3 4 5 6 7; do printf %s "$double_horizontal"; done)
+
+work=$(mktemp -d)
+socket="$work/tmux.socket"
+cleanup() {
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- pane ---"
+  cat "$work/pane.txt" 2>/dev/null || true
+  exit 1
+}
+
+# A board whose graph file name (byte 129, u with diaeresis) reaches the progress
+# line and whose board name (byte 130, e with acute) reaches the graph.
+board="$work/board"
+mkdir -p "$board/graphs" "$board/logs"
+printf '%s\r\n' $'GR\x81PH.TXT' graphs logs $'Caf\x82 Modem' unused no $'\xDB' \
+  yellow cyan blue magenta green cyan >"$board/KORVA.CTL"
+today=$(date +%_m-%d)
+for hour in 03 03 14 14 14 22; do
+  printf '%s %s:17 Node 1 ANSWER 14400 baud\r\n' "$today" "$hour"
+done >"$board/logs/gt.log"
+graph="$board/graphs/"$'GR\x81PH.TXT'
+
+# The pane runs korva on the terminal, once more with no interpreter to start (the
+# pipe to it must not hide that failure), then once redirected to a file and once into
+# a pipe, then tells the test it is done and waits to be captured.
+cat >"$work/pane.sh" <<PANE
+cd "$board"
+export LC_ALL=C.UTF-8
+"$korva"
+echo "[korva exit \$?]"
+COMSPEC=/no/such/interpreter "$korva"
+echo "[no interpreter exit \$?]"
+"$korva" >"$work/redirected.out"
+"$korva" | cat >"$work/piped.out"
+tmux -S "$socket" wait-for -S korva-done
+exec cat
+PANE
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 100 "bash $work/pane.sh"
+tmux -S "$socket" wait-for korva-done
+
+# The pane may still be taking in the last bytes korva wrote: read it again until
+# the line after korva's run is there.
+for _ in $(seq 100); do
+  tmux -S "$socket" capture-pane -p -S 0 -E - >"$work/pane.txt"
+  grep -q '^\[no interpreter exit' "$work/pane.txt" && break
+  sleep 0.1
+done
+grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
+grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
+  fail "a missing interpreter did not end the run with exit status 1"
+grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
+  grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
+
+grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/pane.txt" ||
+  fail "the progress line was not converted"
+for frame in "$top_left$seven_lines$top_tee" "${double_vertical}12 noon$double_vertical" \
+  "$bottom_left$seven_lines$bottom_tee" "Caf$e_acute Modem"; do
+  grep -qF "$frame" "$work/pane.txt" || fail "no '$frame' in the pane"
+done
+
+# Every line of the graph shows exactly as its code-page-437 bytes read in UTF-8
+# (the pane keeps no trailing spaces, and CR LF has moved the cursor).
+iconv -f CP437 -t UTF-8 "$graph" | tr -d '\r' | sed 's/ *$//' >"$work/expected.txt"
+test "$(wc -l <"$work/expected.txt")" -eq 19 || fail "the graph file has not 19 lines"
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$work/pane.txt" || fail "graph line not in the pane: '$line'"
+done <"$work/expected.txt"
+
+# The files and redirected output stay code page 437.
+grep -q $'\xBA' "$graph" || fail "the graph file lost its byte 186"
+if iconv -f UTF-8 -t UTF-8 "$graph" >/dev/null 2>&1; then
+  fail "the graph file was written as UTF-8"
+fi
+cmp -s "$work/redirected.out" "$work/piped.out" || fail "piped output differs from redirected"
+size=$(stat -c %s "$graph")
+tail -c "$size" "$work/redirected.out" | cmp -s - "$graph" ||
+  fail "redirected output does not end with the graph file's exact bytes"
+grep -q $'Creating GR\x81PH.TXT in GRAPHS\r$' "$work/redirected.out" ||
+  fail "the redirected progress line is not code page 437"
+echo "PASS: the terminal shows box-drawing characters; files and redirected output are code page 437"
