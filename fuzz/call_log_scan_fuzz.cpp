@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int month = 1 + choices.Byte() % 12;
   const int day = 1 + choices.Byte() % 31;
   const int change = choices.Byte() % 5;
-  const std::size_t chunk = 1 + choices.Byte() % 70;
+  const std::size_t chunk = choices.ReadSize();
   const std::string log = choices.Rest();
   const std::string key = KeyOfTheDay(month, day);
 

@@ -44,6 +44,13 @@ class Choices {
     return taken;
   }
 
+  // How many bytes a file source gives per read: mostly a few, so that lines cross
+  // every refill, sometimes all it has, so that readers meet long runs at once.
+  std::size_t ReadSize() {
+    const std::uint8_t pick = Byte();
+    return pick < 192 ? 1 + pick % 70 : std::size_t{1} << 20;
+  }
+
   // Everything not taken yet.
   std::string Rest() {
     const std::string rest = bytes_.substr(position_);

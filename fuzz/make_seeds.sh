@@ -41,6 +41,8 @@ for change in 0 1 2 3 4; do
   "$build/make_call_log" --bytes 3000 --today-share 60 --seed "$change" --date 12-25 2>/dev/null |
     cat <(printf "\x0b\x18\\x0$change\x00") - | seed call_log_scan "december-change-$change"
 done
+"$build/make_call_log" --bytes 20000 --today-share 60 --seed 8 --date 12-25 2>/dev/null |
+  cat <(printf '\x0b\x18\x00\xff') - | seed call_log_scan december-whole-reads
 "$build/make_call_log" --bytes 3000 --today-share 60 --seed 9 --date 03-05 2>/dev/null |
   cat <(printf '\x02\x04\x00\x05') - | seed call_log_scan march-fifth
 printf '\x0b\x18\x00\x00' | cat - <(printf '12-25 14:00 ANSWER\r\n12-25 &7:00 ANSWER\r\n12-25 1\r\n\x1A12-25 02:00 ANSWER') |
