@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/fault_process.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -71,7 +72,7 @@ class FaultTest : public ScratchBoard {
     for (const std::string& input : inputs) {
       before.push_back(Dated(input));
     }
-    const Outcome outcome = RunKorvaIn(board_, changes, output, file_size_limit);
+    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
     }

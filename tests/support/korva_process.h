@@ -20,22 +20,7 @@ struct Outcome {
 using EnvironmentChange = std::pair<std::string, std::string>;
 inline const char kUnset[] = "\x01unset";
 
-// Where the run's standard output goes. Only kCaptured fills Outcome::standard_output;
-// the others are faults that no write survives (POSIX hosts).
-enum class StandardOutput {
-  kCaptured,    // a file, read back after the run
-  kFullDevice,  // /dev/full: every write fails for want of space
-  kClosedPipe,  // a pipe whose reading end is already closed
-  kClosed,      // no standard output at all
-};
-
-// COMSPEC is removed unless the change list sets it. A file size limit above 0 caps
-// every file the run writes, standard output included, at that many bytes (POSIX).
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {},
-                   StandardOutput output = StandardOutput::kCaptured,
-                   unsigned long file_size_limit = 0);
-
-// Makes a named pipe (a FIFO) at `path`; POSIX hosts only.
-void MakeNamedPipe(const std::string& path);
+// COMSPEC is removed unless the change list sets it.
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
 }  // namespace korva::testing

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/fault_process.h"
 #include "support/korva_process.h"
 
 extern char** environ;
@@ -45,8 +46,12 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
 
 }  // namespace
 
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                   StandardOutput output, unsigned long file_size_limit) {
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  return RunKorvaWithFaults(folder, changes, StandardOutput::kCaptured);
+}
+
+Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
+                           StandardOutput output, unsigned long file_size_limit) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
