@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "calllog/log_pass.h"
 #include "platform/platform.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
@@ -32,8 +33,13 @@ int HourOfAnsweredLine(const Text& line);
 // Reads LogDirectory + "\gt.log" three times: pass 1 counts its lines N, pass 2 counts
 // today's lines T among exactly N lines, pass 3 reads exactly N lines again and
 // tallies the answered calls among the first T lines of today. A log that is shorter
-// in a later pass is a RunFailure; lines appended after pass 1 are never read.
+// in a later pass is a RunFailure; lines appended after pass 1 are never read. Memory
+// does not grow with the log: each line is judged as it streams past.
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today,
                       const LogOpener& open = OpenForReading);
+
+// The same scan with the log read as `tuning` says.
+HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
+                      const ScanTuning& tuning);
 
 }  // namespace korva

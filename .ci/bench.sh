@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (the call-log generator and the scan's micro-benchmark) so
+# that they keep compiling; running them is left to bench/run-benchmark.sh, since
+# timings mean nothing on a shared CI machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'ok installed'; then
+  echo "Installing libbenchmark-dev"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev
+fi
+cmake -S . -B build >/dev/null
+cmake --build build -j "$(nproc)" --target make_call_log korva_scan_benchmark
+bash -n bench/run-benchmark.sh

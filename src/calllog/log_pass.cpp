@@ -1,0 +1,524 @@
+#include "calllog/log_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "calllog/call_log_scan.h"
+#include "text/run_failure.h"
+
+namespace korva {
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndOfFile = '\x1A';
+constexpr std::size_t kHeadBytes = 8;  // columns 1 to 8: enough for the hour field
+const Text kAnswered = "ANSWER";
+
+inline std::uint64_t Bit(std::size_t index) {
+  return std::uint64_t{1} << index;
+}
+
+inline std::size_t LowestBit(std::uint64_t word) {
+  return static_cast<std::size_t>(__builtin_ctzll(word));
+}
+
+inline std::size_t HighestBit(std::uint64_t word) {
+  return 63 - static_cast<std::size_t>(__builtin_clzll(word));
+}
+
+// Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
+// in two loads.
+inline bool SameBytes(const char* bytes, const Text& text) {
+  std::uint32_t got = 0;
+  std::uint32_t want = 0;
+  std::memcpy(&got, bytes, 4);
+  std::memcpy(&want, text.data(), 4);
+  return got == want && std::memcmp(bytes + 4, text.data() + 4, text.size() - 4) == 0;
+}
+
+bool IsDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// The hour an answered line records, from its first bytes: two digits are read at
+// once, anything else as the board's tools read numbers.
+int HourOfLineStart(const char* line, std::size_t length) {
+  if (length >= kHeadBytes && IsDigit(line[6]) && IsDigit(line[7])) {
+    const int hour = (line[6] - '0') * 10 + (line[7] - '0');
+    return hour >= 1 && hour <= 24 ? hour : 0;
+  }
+  return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
+}
+
+// Bytes the byte rule has to look at one by one; every other byte joins the line.
+bool IsRuleByte(char byte) {
+  return byte == '\0' || byte == kLf || byte == kCr || byte == kEndOfFile;
+}
+
+// Whether a needle occurs in a line that arrives in pieces: it may lie inside one
+// piece or straddle the pieces before.
+class NeedleWatch {
+ public:
+  explicit NeedleWatch(const Text& needle)
+      : needle_(needle), searcher_(needle_.begin(), needle_.end()) {}
+
+  bool Found() const { return found_; }
+  void Reset() {
+    found_ = false;
+    tail_.clear();
+  }
+
+  void Take(const char* bytes, std::size_t count) {
+    if (found_ || needle_.empty()) {
+      return;
+    }
+    found_ = StraddlesIntoPiece(bytes, count) ||
+             std::search(bytes, bytes + count, searcher_) != bytes + count;
+    KeepTail(bytes, count);
+  }
+
+ private:
+  bool StraddlesIntoPiece(const char* bytes, std::size_t count) const {
+    if (tail_.empty()) {
+      return false;
+    }
+    Text window = tail_;
+    window.append(bytes, std::min(count, needle_.size() - 1));
+    return window.find(needle_) != Text::npos;
+  }
+
+  // The last bytes of the line so far, one fewer than the needle has.
+  void KeepTail(const char* bytes, std::size_t count) {
+    const std::size_t keep = needle_.size() - 1;
+    if (count >= keep) {
+      tail_.assign(bytes + count - keep, keep);
+      return;
+    }
+    tail_.append(bytes, count);
+    if (tail_.size() > keep) {
+      tail_.erase(0, tail_.size() - keep);
+    }
+  }
+
+  Text needle_;
+  std::boyer_moore_horspool_searcher<Text::const_iterator> searcher_;
+  bool found_ = false;
+  Text tail_;
+};
+
+// What the scan needs to know of the line in progress, from its visible bytes as
+// they arrive in any number of pieces.
+class LineJudge {
+ public:
+  LineJudge(const Text& key, bool answers) : key_(key), answer_(answers ? kAnswered : Text()) {}
+
+  void Take(const char* bytes, std::size_t count) {
+    const std::size_t to_head = std::min(count, kHeadBytes - head_size_);
+    std::memcpy(head_ + head_size_, bytes, to_head);
+    head_size_ += to_head;
+    key_.Take(bytes, count);
+    answer_.Take(bytes, count);
+  }
+
+  bool HasKey() const { return key_.Found(); }
+  bool HasAnswer() const { return answer_.Found(); }
+  int Hour() const { return HourOfLineStart(head_, head_size_); }
+
+  void Reset() {
+    head_size_ = 0;
+    key_.Reset();
+    answer_.Reset();
+  }
+
+ private:
+  char head_[kHeadBytes] = {};
+  std::size_t head_size_ = 0;
+  NeedleWatch key_;
+  NeedleWatch answer_;
+};
+
+// The key can be looked for block-wise only when no byte of it means something to
+// the line rule and it has the five bytes of a day key.
+bool KeySuitsBlocks(const Text& key) {
+  return key.size() == 5 && std::none_of(key.begin(), key.end(), IsRuleByte);
+}
+
+class LogPass {
+ public:
+  LogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning)
+      : log_(log),
+        plan_(plan),
+        judge_(plan.key, plan.tally_answered),
+        buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
+        storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
+        bytes_(storage_.get() + kFrontPad),
+        blocks_enabled_(plan.key.empty() || KeySuitsBlocks(plan.key)),
+        classifier_(tuning.kernel, MakeQuery(plan)) {
+    const std::size_t words = buffer_bytes_ / kBlockBytes + 1;
+    // Nothing here is cleared: a small log should not pay for the pages of a large
+    // one, and every mark is written before it is read.
+    std::memset(storage_.get(), ' ', kFrontPad);
+    cr_marks_.reset(new std::uint64_t[words]);
+    key_marks_.reset(new std::uint64_t[words]);
+    keyed_blocks_.reset(new std::uint64_t[words / 64 + 1]);
+    answer_marks_.reset(new std::uint64_t[words]);
+  }
+
+  PassCounts Run() {
+    while (!done_) {
+      const std::size_t got = log_.Read(bytes_, buffer_bytes_);
+      if (got == 0) {
+        EndOfInput();
+        break;
+      }
+      // The block reads look a few bytes past what was read.
+      std::memset(bytes_ + got, ' ', kBackPad);
+      TakeChunk(got);
+    }
+    if (plan_.limit_must_be_reached && counts_.lines < plan_.line_limit) {
+      throw RunFailure("the call log ended before the lines counted in its first pass");
+    }
+    return counts_;
+  }
+
+ private:
+  // Room around the buffer for the block reads that look one byte back and a few ahead.
+  static constexpr std::size_t kFrontPad = 64;
+  static constexpr std::size_t kBackPad = kBlockBytes + kBlockOverread;
+
+  static BlockQuery MakeQuery(const PassPlan& plan) {
+    BlockQuery query;
+    query.key = !plan.key.empty();
+    query.answer = plan.tally_answered && plan.answers_everywhere;
+    if (query.key && plan.key.size() >= 5) {
+      std::memcpy(query.key_tail, plan.key.data() + 1, 4);
+    }
+    return query;
+  }
+
+  bool Judging() const { return !plan_.key.empty() && counts_.lines_of_today < plan_.today_room; }
+  bool AtLineStart() const { return !line_begun_ && !cr_ended_line_; }
+
+  void TakeChunk(std::size_t size) {
+    std::size_t at = 0;
+    while (at < size && !done_) {
+      if (blocks_enabled_ && AtLineStart()) {
+        const std::size_t after = TakePlainLines(at, size);
+        if (after > at) {
+          at = after;
+          continue;
+        }
+      }
+      at = TakeByRule(at, size);
+    }
+  }
+
+  // ---- The line-reading rule, byte by byte ----
+
+  // Takes bytes from `at` until a line has ended and the next one has not begun, or
+  // until `end`; gives where it stopped.
+  std::size_t TakeByRule(std::size_t at, std::size_t end) {
+    while (at < end && !done_) {
+      if (cr_ended_line_) {
+        // An LF right after a line's CR belongs to that ending; bytes 0 between them
+        // are invisible; any other byte begins the next line.
+        const char byte = bytes_[at];
+        if (byte == '\0') {
+          ++at;
+          continue;
+        }
+        if (byte == kEndOfFile) {
+          EndOfInput();
+          return end;
+        }
+        cr_ended_line_ = false;
+        return byte == kLf ? at + 1 : at;
+      }
+      const std::size_t ordinary_end =
+          static_cast<std::size_t>(std::find_if(bytes_ + at, bytes_ + end, IsRuleByte) - bytes_);
+      if (ordinary_end > at) {
+        TakeIntoLine(bytes_ + at, ordinary_end - at);
+        after_line_feeds_ = false;
+        at = ordinary_end;
+        continue;
+      }
+      const char byte = bytes_[at++];
+      if (byte == kEndOfFile) {
+        EndOfInput();
+        return end;
+      }
+      if (byte == kLf) {
+        TakeIntoLine(&byte, 1);
+        after_line_feeds_ = true;
+      } else if (byte == kCr && after_line_feeds_) {
+        // A CR right after a run of LFs that belong to the line is part of it.
+        TakeIntoLine(&byte, 1);
+        after_line_feeds_ = false;
+      } else if (byte == kCr) {
+        EndLine();
+        cr_ended_line_ = true;
+      }
+    }
+    return at;
+  }
+
+  void TakeIntoLine(const char* bytes, std::size_t count) {
+    line_begun_ = true;
+    if (Judging()) {
+      judge_.Take(bytes, count);
+    }
+  }
+
+  void EndLine() {
+    if (Judging()) {
+      CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
+    }
+    judge_.Reset();
+    line_begun_ = false;
+    after_line_feeds_ = false;
+    ++counts_.lines;
+    done_ = counts_.lines == plan_.line_limit;
+  }
+
+  // The end of input ends the line in progress; nothing is read after it.
+  void EndOfInput() {
+    if (line_begun_ && !done_) {
+      EndLine();
+    }
+    done_ = true;
+  }
+
+  void CountLineOfToday(bool of_today, bool answered, int hour) {
+    if (!of_today || counts_.lines_of_today >= plan_.today_room) {
+      return;
+    }
+    ++counts_.lines_of_today;
+    if (plan_.tally_answered && answered && hour != 0) {
+      ++counts_.answered_by_hour[static_cast<std::size_t>(hour - 1)];
+    }
+  }
+
+  // ---- Whole runs of plain lines, judged from the block marks ----
+
+  // From a line start, takes the longest run of whole plain lines before `end` whose
+  // last ending is known to be complete; gives where it stopped (`at` when there is
+  // none).
+  std::size_t TakePlainLines(std::size_t at, std::size_t end) {
+    run_ = bytes_ + at;
+    const std::size_t plain = MarkRun(end - at);
+    std::size_t run_end = EndOfLastLineBefore(plain);
+    if (run_end == 0) {
+      return at;
+    }
+    std::uint64_t lines = CrsBefore(run_end);
+    const std::uint64_t lines_left = plan_.line_limit - counts_.lines;
+    if (lines > lines_left) {
+      // The pass takes no line after its last one, not even the LF of its ending.
+      run_end = PositionOfCr(lines_left) + 1;
+      lines = lines_left;
+    }
+    if (Judging()) {
+      JudgeLinesOfToday(run_end);
+    }
+    counts_.lines += lines;
+    done_ = counts_.lines == plan_.line_limit;
+    return at + run_end;
+  }
+
+  // Marks the blocks of the run; gives how many of its first bytes are plain.
+  std::size_t MarkRun(std::size_t size) {
+    if (run_[0] == kLf) {
+      return 0;  // an LF that begins a line is part of it
+    }
+    const BlockMarks marks{cr_marks_.get(), answer_marks_.get(), key_marks_.get(),
+                           keyed_blocks_.get()};
+    const std::size_t whole_blocks = size / kBlockBytes;
+    const BlockRun run = classifier_.Mark(run_, whole_blocks, marks);
+    crs_marked_ = run.crs;
+    if (run.plain_blocks < whole_blocks) {
+      words_marked_ = run.plain_blocks + 1;
+      return run.plain_blocks * kBlockBytes + LowestBit(run.unplain);
+    }
+    words_marked_ = whole_blocks;
+    const std::size_t rest = size % kBlockBytes;
+    if (rest == 0) {
+      return size;
+    }
+    // The last, partial block is marked from a copy, so that no byte after the run
+    // can show as a mark within it.
+    char last[1 + kBlockBytes + kBlockOverread];
+    std::memset(last, ' ', sizeof last);
+    std::memcpy(last, run_ + whole_blocks * kBlockBytes - 1, rest + 1);
+    std::uint64_t tail_keyed = 0;
+    const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
+                                marks.key + whole_blocks, &tail_keyed};
+    const BlockRun tail = classifier_.Mark(last + 1, 1, last_marks);
+    crs_marked_ += tail.crs;
+    std::uint64_t& keyed = keyed_blocks_[whole_blocks / 64];
+    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
+    words_marked_ = whole_blocks + 1;
+    return tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.unplain);
+  }
+
+  // Where the last line ending before `plain` ends, or 0 when there is none. Within
+  // the plain bytes every CR ends a line and takes the LF right after it; a CR at the
+  // very end could still be followed by an LF, so it is left for later.
+  std::size_t EndOfLastLineBefore(std::size_t plain) const {
+    if (plain < 2) {
+      return 0;
+    }
+    const std::size_t limit = plain - 1;
+    std::size_t word = limit / kBlockBytes;
+    std::uint64_t bits = cr_marks_[word] & (Bit(limit % kBlockBytes) - 1);
+    while (bits == 0) {
+      if (word == 0) {
+        return 0;
+      }
+      bits = cr_marks_[--word];
+    }
+    const std::size_t after_cr = word * kBlockBytes + HighestBit(bits) + 1;
+    return run_[after_cr] == kLf ? after_cr + 1 : after_cr;
+  }
+
+  // The CRs marked before `limit`: all of them but the few of the last line's bytes.
+  std::uint64_t CrsBefore(std::size_t limit) const {
+    std::uint64_t after = 0;
+    for (std::size_t word = limit / kBlockBytes; word < words_marked_; ++word) {
+      const std::uint64_t bits = cr_marks_[word];
+      after += BitsSet(word == limit / kBlockBytes ? bits & ~(Bit(limit % kBlockBytes) - 1) : bits);
+    }
+    return crs_marked_ - after;
+  }
+
+  // Where the n-th CR of the run stands (n from 1); only asked for one that exists.
+  std::size_t PositionOfCr(std::uint64_t n) const {
+    std::size_t word = 0;
+    while (BitsSet(cr_marks_[word]) < n) {
+      n -= BitsSet(cr_marks_[word++]);
+    }
+    std::uint64_t bits = cr_marks_[word];
+    for (; n > 1; --n) {
+      bits &= bits - 1;
+    }
+    return word * kBlockBytes + LowestBit(bits);
+  }
+
+  std::size_t NextCr(std::size_t from) const {
+    std::size_t word = from / kBlockBytes;
+    std::uint64_t bits = cr_marks_[word] & ~(Bit(from % kBlockBytes) - 1);
+    while (bits == 0) {
+      bits = cr_marks_[++word];
+    }
+    return word * kBlockBytes + LowestBit(bits);
+  }
+
+  // The first byte of the line that holds `at`: after the CR (and its LF) before it.
+  std::size_t LineStart(std::size_t at) const {
+    std::size_t word = at / kBlockBytes;
+    std::uint64_t bits = cr_marks_[word] & (Bit(at % kBlockBytes) - 1);
+    while (bits == 0) {
+      if (word == 0) {
+        return 0;
+      }
+      bits = cr_marks_[--word];
+    }
+    const std::size_t after_cr = word * kBlockBytes + HighestBit(bits) + 1;
+    return run_[after_cr] == kLf ? after_cr + 1 : after_cr;
+  }
+
+  bool HoldsAnswer(std::size_t start, std::size_t end) const {
+    if (!plan_.answers_everywhere) {
+      const char* at = run_ + start;
+      const char* const stop = run_ + end;
+      while ((at = static_cast<const char*>(std::memchr(at, 'A', stop - at))) != nullptr &&
+             stop - at >= static_cast<std::ptrdiff_t>(kAnswered.size())) {
+        if (SameBytes(at, kAnswered)) {
+          return true;
+        }
+        ++at;
+      }
+      return false;
+    }
+    for (std::size_t word = start / kBlockBytes; word * kBlockBytes < end; ++word) {
+      std::uint64_t bits = answer_marks_[word];
+      if (word == start / kBlockBytes) {
+        bits &= ~(Bit(start % kBlockBytes) - 1);
+      }
+      for (; bits != 0; bits &= bits - 1) {
+        const std::size_t at = word * kBlockBytes + LowestBit(bits);
+        if (at >= end) {
+          return false;
+        }
+        if (SameBytes(run_ + at, kAnswered)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Every line of the run that holds the key counts once, at its first key. Neither
+  // the key nor "ANSWER" holds a CR, so each match lies within one line.
+  void JudgeLinesOfToday(std::size_t run_end) {
+    std::size_t line_end = 0;  // of the last line of today; keys before it are done
+    for (std::size_t summary = 0; summary * 64 < words_marked_; ++summary) {
+      for (std::uint64_t blocks = keyed_blocks_[summary]; blocks != 0; blocks &= blocks - 1) {
+        const std::size_t word = summary * 64 + LowestBit(blocks);
+        for (std::uint64_t bits = key_marks_[word]; bits != 0; bits &= bits - 1) {
+          const std::size_t at = word * kBlockBytes + LowestBit(bits);
+          if (at >= run_end || !Judging()) {
+            return;
+          }
+          if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
+            line_end = NextCr(at);
+            JudgeLineOfToday(at, line_end);
+          }
+        }
+      }
+    }
+  }
+
+  void JudgeLineOfToday(std::size_t key_at, std::size_t line_end) {
+    if (!plan_.tally_answered) {
+      CountLineOfToday(true, false, 0);
+      return;
+    }
+    const std::size_t start = LineStart(key_at);
+    const bool answered = HoldsAnswer(start, line_end);
+    CountLineOfToday(true, answered,
+                     answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
+  }
+
+  ByteSource& log_;
+  const PassPlan& plan_;
+  LineJudge judge_;
+  PassCounts counts_;
+  bool done_ = false;
+  bool line_begun_ = false;
+  bool after_line_feeds_ = false;  // the line's last byte is an LF of its own
+  bool cr_ended_line_ = false;     // the last line ended at a CR; an LF may follow
+
+  std::size_t buffer_bytes_;
+  std::unique_ptr<char[]> storage_;
+  char* bytes_;
+  const char* run_ = nullptr;
+  bool blocks_enabled_;
+  BlockClassifier classifier_;
+  std::unique_ptr<std::uint64_t[]> cr_marks_;
+  std::unique_ptr<std::uint64_t[]> keyed_blocks_;
+  std::size_t words_marked_ = 0;
+  std::uint64_t crs_marked_ = 0;
+  std::unique_ptr<std::uint64_t[]> key_marks_;
+  std::unique_ptr<std::uint64_t[]> answer_marks_;
+};
+
+}  // namespace
+
+PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning) {
+  return LogPass(log, plan, tuning).Run();
+}
+
+}  // namespace korva

@@ -1,0 +1,51 @@
+#pragma once
+
+// One reading of the call log from its first byte, by the line-reading rule, judging
+// each line as it streams past: memory stays the same whatever the log's size, and a
+// line of any length is judged exactly.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "calllog/byte_blocks.h"
+#include "text/byte_stream.h"
+#include "text/text.h"
+
+namespace korva {
+
+// How the log is read. Tests shrink the buffer to a few bytes so that every line
+// meets the edges of the reads, and pin the block kernel.
+struct ScanTuning {
+  std::size_t buffer_bytes = 256 * 1024;
+  BlockKernel kernel = BlockKernel::kWidest;
+};
+
+// What one pass does with the lines it reads.
+struct PassPlan {
+  // Lines taken at most; the pass stops reading after the last of them.
+  std::uint64_t line_limit = UINT64_MAX;
+  // Whether meeting the end of input before line_limit lines is a RunFailure.
+  bool limit_must_be_reached = false;
+  // Lines holding the key are lines of today; an empty key judges nothing.
+  Text key;
+  // Lines of today taken into account, at most; later ones are left out.
+  std::uint64_t today_room = UINT64_MAX;
+  // Whether the answered lines among those of today are tallied by their hour.
+  bool tally_answered = false;
+  // Whether "ANSWER" is looked for in every byte as it streams past, rather than in
+  // each line of today once it is found: the better choice when such lines are many.
+  bool answers_everywhere = false;
+};
+
+struct PassCounts {
+  std::uint64_t lines = 0;
+  std::uint64_t lines_of_today = 0;
+  std::array<std::uint64_t, 24> answered_by_hour{};
+};
+
+// Reads `log` once as `plan` says. Bytes 0 are invisible, the first byte 26 ends the
+// input for good, and a read error is a RunFailure.
+PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning);
+
+}  // namespace korva
