@@ -1,8 +1,8 @@
 // The whole call-log scan over any log bytes and any date, through its file-opening
-// seam. A log that stays the same through the three passes must give the tally of a
-// one-pass count over the plain reading of its lines. A log that changes between the
-// passes (cut short, grown, or rewritten with other lines) must make the scan fail
-// exactly when a later pass finds fewer lines than the first, and otherwise tally no
+// seam, with the scan's reads of any size and each block kernel. A log that stays the same through
+// the three passes must give the tally of a one-pass count over the plain reading of its lines. A
+// log that changes between the passes (cut short, grown, or rewritten with other lines) must make
+// the scan fail exactly when a later pass finds fewer lines than the first, and otherwise tally no
 // more calls than the second pass found lines of today.
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "calllog/call_log_scan.h"
+#include "calllog/log_pass.h"
 #include "calllog/numeric_value.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_files.h"
@@ -64,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int day = 1 + choices.Byte() % 31;
   const int change = choices.Byte() % 5;
   const std::size_t chunk = choices.ReadSize();
+  // The scan's own reads: a few bytes, so every line meets their edges, or its usual
+  // size; and each way of classifying blocks of the log.
+  korva::ScanTuning tuning;
+  const std::uint8_t buffer_pick = choices.Byte();
+  tuning.buffer_bytes = buffer_pick < 128 ? 1 + buffer_pick % 100 : tuning.buffer_bytes;
+  tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
   const std::string log = choices.Rest();
   const std::string key = KeyOfTheDay(month, day);
 
@@ -97,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   HourTally tally;
   try {
-    tally = korva::ScanCallLog("logs", {month, day}, open);
+    tally = korva::ScanCallLog("logs", {month, day}, open, tuning);
   } catch (const korva::RunFailure&) {
     KORVA_FUZZ_CHECK(shorter_later);
     return 0;

@@ -36,16 +36,17 @@ for text in 07 ' 7' '7 ' +7 7: 7. 7E '&7' 00 -7 .7 '&8' '&H' :7 ab '1 4' '&HfF' 
   printf '%s' "$text" | seed numeric_value "$(printf '%s' "$text" | od -An -tx1 | tr -d ' \n')"
 done
 
-# Call-log scan: [month][day][change between passes][read size] log, on 25 December.
+# Call-log scan: [month][day][change between passes][source read size][scan buffer]
+# [block kernel] log, on 25 December unless said.
 for change in 0 1 2 3 4; do
   "$build/make_call_log" --bytes 3000 --today-share 60 --seed "$change" --date 12-25 2>/dev/null |
-    cat <(printf "\x0b\x18\\x0$change\x00") - | seed call_log_scan "december-change-$change"
+    cat <(printf "\x0b\x18\\x0$change\x00\x80\\x0$change") - | seed call_log_scan "december-change-$change"
 done
 "$build/make_call_log" --bytes 20000 --today-share 60 --seed 8 --date 12-25 2>/dev/null |
-  cat <(printf '\x0b\x18\x00\xff') - | seed call_log_scan december-whole-reads
+  cat <(printf '\x0b\x18\x00\xff\xff\x00') - | seed call_log_scan december-whole-reads
 "$build/make_call_log" --bytes 3000 --today-share 60 --seed 9 --date 03-05 2>/dev/null |
-  cat <(printf '\x02\x04\x00\x05') - | seed call_log_scan march-fifth
-printf '\x0b\x18\x00\x00' | cat - <(printf '12-25 14:00 ANSWER\r\n12-25 &7:00 ANSWER\r\n12-25 1\r\n\x1A12-25 02:00 ANSWER') |
+  cat <(printf '\x02\x04\x00\x05\x07\x01') - | seed call_log_scan march-fifth
+printf '\x0b\x18\x00\x00\x03\x02' | cat - <(printf '12-25 14:00 ANSWER\r\n12-25 &7:00 ANSWER\r\n12-25 1\r\n\x1A12-25 02:00 ANSWER') |
   seed call_log_scan corners
 
 # Graph writers: file name, directory, board name, bar glyph (each a length byte and
