@@ -48,6 +48,9 @@ done
   cat <(printf '\x02\x04\x00\x05\x07\x01') - | seed call_log_scan march-fifth
 printf '\x0b\x18\x00\x00\x03\x02' | cat - <(printf '12-25 14:00 ANSWER\r\n12-25 &7:00 ANSWER\r\n12-25 1\r\n\x1A12-25 02:00 ANSWER') |
   seed call_log_scan corners
+for hour in $(seq -w 0 25) ' 7' '7 ' '&7' '+7' '-7' '.7' '7.' '7:'; do
+  printf '12-25 %s:00 Node 1 ANSWER\r\n' "$hour"
+done | cat <(printf '\x0b\x18\x00\x00\xff\x01') - | seed call_log_scan every-hour
 
 # Graph writers: file name, directory, board name, bar glyph (each a length byte and
 # its bytes), six colour picks (below 128: a name of the table), 24 count picks.
