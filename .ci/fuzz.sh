@@ -28,8 +28,9 @@ cmake --build build-fuzz -j "$(nproc)" --target \
   fuzz_line_reader fuzz_control_file fuzz_numeric_value fuzz_call_log_scan fuzz_graph_writers
 
 # Target and the longest input worth trying: the line rules show in a few kilobytes;
-# a log needs room for many lines; a number and the graph settings are short.
-targets=(line_reader:4096 control_file:4096 numeric_value:64 call_log_scan:16384 graph_writers:512)
+# a log needs room for lines across many blocks and reads, yet each byte of it is
+# costly to the instrumented scan; a number and the graph settings are short.
+targets=(line_reader:4096 control_file:4096 numeric_value:64 call_log_scan:4096 graph_writers:512)
 mkdir -p build-fuzz/findings
 failed=()
 summary=()
