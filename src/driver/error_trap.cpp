@@ -22,6 +22,8 @@ int ErrorTrap::Guard(void (*phases)()) {
     CentreLine("KORVA.CTL is in the current Directory!");
   } catch (const RunFailure& failure) {
     ReportConsoleFailure(failure.what());
+  } catch (const std::bad_alloc&) {
+    ReportConsoleFailure("out of memory while reporting a failure");
   }
   return kAfterFailure;
 }

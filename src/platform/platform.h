@@ -15,8 +15,9 @@ struct CalendarDay {
   int day;    // 1 to 31
 };
 
-// Puts the process in the state the run expects: a closed pipe shows as a failed
-// write rather than a killed process, and the console takes bytes untranslated.
+// Puts the process in the state the run expects: a closed pipe or a file-size limit
+// shows as a failed write rather than a killed process, and the console takes bytes
+// untranslated.
 void PrepareProcess();
 
 // The host's local date, time zone honoured.

@@ -82,17 +82,26 @@ Text WithForwardSlashes(Text path) {
   return path;
 }
 
+// Puts the descriptor back into blocking mode after an open that must not wait.
+bool Blocking(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 class FileReader final : public ByteSource {
  public:
+  // Only a regular file can be read again from its first byte, as the log's three
+  // passes need; a named pipe or a device (/dev/zero) would wait or never end. Opening
+  // without blocking keeps a named pipe from waiting for a writer before it is refused.
   explicit FileReader(const Text& host_path) : path_(host_path) {
-    descriptor_ = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor_ = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor_ < 0) {
       throw SystemFailure("cannot open", path_);
     }
     struct stat info;
-    if (fstat(descriptor_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode) || !Blocking(descriptor_)) {
       close(descriptor_);
-      throw RunFailure("not a readable file: " + path_);
+      throw RunFailure("not a regular file: " + path_);
     }
   }
   ~FileReader() override { close(descriptor_); }
@@ -134,10 +143,19 @@ void WriteAll(int descriptor, const Text& bytes, const Text& what) {
 
 class FileWriter final : public ByteSink {
  public:
+  // A named pipe would wait for a reader when opened, and then for a writer when the
+  // interpreter shows it: opened without blocking it fails at once, and is refused when
+  // something reads it. Devices stay writable (/dev/null; /dev/full fails its writes).
   explicit FileWriter(const Text& host_path) : path_(host_path) {
-    descriptor_ = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor_ =
+        open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor_ < 0) {
       throw SystemFailure("cannot create", path_);
+    }
+    struct stat info;
+    if (fstat(descriptor_, &info) != 0 || S_ISFIFO(info.st_mode) || !Blocking(descriptor_)) {
+      close(descriptor_);
+      throw RunFailure("not a file for a graph: " + path_);
     }
   }
   // Unwinding to the error trap lands here: what was written stays in the file.
@@ -220,6 +238,7 @@ class InterpreterChild {
     sigset_t restored;
     sigemptyset(&restored);
     sigaddset(&restored, SIGPIPE);
+    sigaddset(&restored, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &restored);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     posix_spawn_file_actions_t actions;
@@ -287,6 +306,7 @@ void CopyToConsole(int from, const Text& interpreter) {
 
 void PrepareProcess() {
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);  // a file grown past the process's limit: EFBIG
   tzset();
 }
 

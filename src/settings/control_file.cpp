@@ -14,7 +14,11 @@ constexpr int kControlLines = 13;
 
 ControlSettings ReadControlFile() {
   const auto file = OpenForReading(kControlFileName);
-  LineReader reader(*file);
+  return ReadControlSettings(*file);
+}
+
+ControlSettings ReadControlSettings(ByteSource& file) {
+  LineReader reader(file);
   std::array<Text, kControlLines + 1> line;  // numbered from 1, as the file's lines are
   for (int number = 1; number <= kControlLines; ++number) {
     line[number] = reader.ReadTextLine();

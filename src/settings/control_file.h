@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
@@ -28,5 +29,9 @@ inline const char kControlFileName[] = "korva.ctl";
 // A missing or unreadable file, or one that ends before its 13th line has begun, is
 // a RunFailure. No line's content is ever a failure.
 ControlSettings ReadControlFile();
+
+// The settings that the control file's bytes give, read from `file` up to the end of
+// its 13th line; fails as ReadControlFile does once the file is open.
+ControlSettings ReadControlSettings(ByteSource& file);
 
 }  // namespace korva

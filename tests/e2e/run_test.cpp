@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -129,17 +127,6 @@ TEST_F(RunTest, RedirectedOutputStaysCodePage437UnderAUtf8Locale) {
                                          kTwoEmptyLines + Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("out/gr\x81ph.txt"), Golden("rusty_modem.txt"));
-}
-
-TEST_F(RunTest, AConsoleThatRefusesWritesEndsTheRunWithAShortReport) {
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  const Outcome outcome = Run({}, Console::kRefusesWrites);
-  EXPECT_EQ(outcome.exit_status, 1);
-  // The wording of the report is the host's; it is one line, and with no terminal
-  // there is no key prompt after it.
-  EXPECT_EQ(outcome.standard_error.rfind("korva: ", 0), 0u) << outcome.standard_error;
-  EXPECT_EQ(std::count(outcome.standard_error.begin(), outcome.standard_error.end(), '\n'), 1);
-  EXPECT_FALSE(Exists("out/graph.txt")) << "the banner failed before the control file was read";
 }
 
 }  // namespace

@@ -20,14 +20,9 @@ struct Outcome {
 using EnvironmentChange = std::pair<std::string, std::string>;
 inline const char kUnset[] = "\x01unset";
 
-// Standard output of a run: captured in the outcome, or a device that refuses every
-// write, as a full disk does.
-enum class Console { kCaptured, kRefusesWrites };
-
 // Unless the change list sets or removes COMSPEC, korva finds the host's usual
 // interpreter: on POSIX hosts COMSPEC is removed (so /bin/sh), on Windows it names the
 // system's cmd.exe.
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {},
-                   Console console = Console::kCaptured);
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
 }  // namespace korva::testing

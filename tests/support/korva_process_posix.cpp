@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "support/fault_process.h"
 #include "support/korva_process.h"
 
 extern char** environ;
@@ -42,8 +46,12 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
 
 }  // namespace
 
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                   Console console) {
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  return RunKorvaWithFaults(folder, changes, StandardOutput::kCaptured);
+}
+
+Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
+                           StandardOutput output, unsigned long file_size_limit) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
@@ -53,22 +61,46 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
   }
   envp.push_back(nullptr);
 
+  // A pipe with no reader from the start: nobody ever holds its reading end.
+  int pipe_ends[2] = {-1, -1};
+  if (output == StandardOutput::kClosedPipe && pipe(pipe_ends) == 0) {
+    close(pipe_ends[0]);
+  }
+  std::remove(out_path.c_str());
+
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
-    const int out = console == Console::kRefusesWrites
-                        ? open("/dev/full", O_WRONLY)
-                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = -1;
+    if (output == StandardOutput::kCaptured) {
+      out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    } else if (output == StandardOutput::kFullDevice) {
+      out = open("/dev/full", O_WRONLY);
+    } else if (output == StandardOutput::kClosedPipe) {
+      out = pipe_ends[1];
+    }
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0) {
+    const bool out_ready = out >= 0 || output == StandardOutput::kClosed;
+    if (in < 0 || !out_ready || err < 0 || chdir(folder.c_str()) != 0) {
       _exit(127);
     }
     dup2(in, 0);
-    dup2(out, 1);
+    if (output == StandardOutput::kClosed) {
+      close(1);
+    } else {
+      dup2(out, 1);
+    }
     dup2(err, 2);
+    const rlimit file_size = {file_size_limit, file_size_limit};
+    if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+      _exit(127);
+    }
     char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
     execve(KORVA_BINARY, argv, envp.data());
     _exit(127);
+  }
+  if (pipe_ends[1] >= 0) {
+    close(pipe_ends[1]);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -77,6 +109,13 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
   outcome.standard_error = Slurp(err_path);
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+void MakeNamedPipe(const std::string& path) {
+  if (mkfifo(path.c_str(), 0644) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
 }
 
 }  // namespace korva::testing

@@ -80,8 +80,7 @@ HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                   Console console) {
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
   const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
   const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
   // The build gives the path as the build host spells it; it is taken from the current
@@ -94,10 +93,7 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  // Opened for reading only, the null device refuses every write.
-  startup.hStdOutput = console == Console::kRefusesWrites
-                           ? InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING)
-                           : InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION child{};
   Outcome outcome;

@@ -118,8 +118,8 @@ void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const
   MakeDirectory(lines.graph_directory);
 }
 
-Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes, Console console) const {
-  return RunKorvaIn(board_, changes, console);
+Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes) const {
+  return RunKorvaIn(board_, changes);
 }
 
 }  // namespace korva::testing

@@ -75,8 +75,7 @@ class ScratchBoard : public ::testing::Test {
   // directory.
   void LayOut(const BoardLines& lines, const std::string& log) const;
 
-  Outcome Run(const std::vector<EnvironmentChange>& changes = {},
-              Console console = Console::kCaptured) const;
+  Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
 
   std::string root_;
   std::string board_;

@@ -1,0 +1,356 @@
+// Runs of the built korva into faults of the host: a console that cannot be written,
+// graph paths that cannot be, inputs of a hundred megabytes on one line, an
+// interpreter that cannot start, and names full of shell syntax. Each run must end
+// with exactly the output up to the fault, the two error lines and exit status 1 (or
+// run normally where nothing is at fault), and leave the control file and the call
+// log as they were, modification times included. POSIX hosts only: the faults are
+// made of /dev/full, pipes, file modes and file-size limits.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "support/fault_process.h"
+#include "support/scratch_board.h"
+
+namespace korva::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTwoEmptyLines = "\r\n\r\n";
+const std::string kOldGraph = "yesterday's graph\r\n";
+
+std::string ShownName(const std::string& name) {
+  const std::size_t first = name.find_first_not_of(' ');
+  std::string shown =
+      first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  for (char& byte : shown) {
+    byte = ('a' <= byte && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
+  }
+  return shown;
+}
+
+// The progress line: names stripped of spaces and upper-cased, centred, halves to even.
+std::string Progress(const std::string& file_name, const std::string& directory) {
+  const std::string text = "Creating " + ShownName(file_name) + " in " + ShownName(directory);
+  const double indent = std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0);
+  return ProgressLine(text, static_cast<std::size_t>(indent));
+}
+
+const std::string kProgress = Progress("graph.txt", "out");
+
+// A file's bytes and modification time, to show that a run left it alone.
+struct Snapshot {
+  std::string bytes;
+  fs::file_time_type modified;
+  bool operator==(const Snapshot& other) const {
+    return bytes == other.bytes && modified == other.modified;
+  }
+};
+
+class FaultTest : public ScratchBoard {
+ public:
+  // For the rows of a table to lay out and look at the board.
+  using ScratchBoard::MakeDirectory;
+  using ScratchBoard::Path;
+  using ScratchBoard::Read;
+  using ScratchBoard::Write;
+
+ protected:
+  // Runs korva with the control file and the log dated three years back, and checks
+  // that the run changed neither (a log that is not a regular file is only kept).
+  Outcome RunKeepingInputs(const std::string& log_directory,
+                           const std::vector<EnvironmentChange>& changes = {},
+                           StandardOutput output = StandardOutput::kCaptured,
+                           unsigned long file_size_limit = 0) {
+    const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
+    std::vector<Snapshot> before;
+    for (const std::string& input : inputs) {
+      before.push_back(Dated(input));
+    }
+    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
+    }
+    return outcome;
+  }
+
+ private:
+  Snapshot Dated(const std::string& relative) {
+    if (!fs::is_regular_file(Path(relative))) {
+      return Snapshot{};
+    }
+    fs::last_write_time(Path(relative),
+                        fs::file_time_type::clock::now() - std::chrono::hours(3 * 365 * 24));
+    return Taken(relative);
+  }
+  Snapshot Taken(const std::string& relative) {
+    if (!fs::is_regular_file(Path(relative))) {
+      return Snapshot{};
+    }
+    return Snapshot{Read(relative), fs::last_write_time(Path(relative))};
+  }
+};
+
+TEST_F(FaultTest, AConsoleThatCannotBeWrittenEndsTheRunWithAShortReport) {
+  const struct {
+    const char* what;
+    StandardOutput output;
+    std::string report;
+  } rows[] = {
+      {"a full device", StandardOutput::kFullDevice,
+       "korva: cannot write standard output: No space left on device\n"},
+      {"a pipe nobody reads", StandardOutput::kClosedPipe,
+       "korva: cannot write standard output: Broken pipe\n"},
+      {"no standard output", StandardOutput::kClosed,
+       "korva: cannot write standard output: Bad file descriptor\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = RunKeepingInputs("logs", {}, row.output);
+    EXPECT_EQ(outcome.standard_error, row.report) << "no key prompt without a terminal";
+    EXPECT_EQ(outcome.exit_status, 1) << "not killed by SIGPIPE (141)";
+    EXPECT_FALSE(Exists("out/graph.txt")) << "the banner failed, before any file";
+  }
+}
+
+TEST_F(FaultTest, AConsoleThatFillsUpMidLineKeepsWhatWasWritten) {
+  // No control file: the banner and the error lines are the whole output. The limit
+  // cuts it inside the banner, inside the first error line, or right after it.
+  const std::string whole = kBanner + kErrorLines;
+  const std::size_t first_error_line = kErrorLines.find('\n') + 1;
+  for (const std::size_t limit :
+       {std::size_t{100}, kBanner.size() + 30, kBanner.size() + first_error_line}) {
+    SCOPED_TRACE(limit);
+    const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, limit);
+    EXPECT_EQ(outcome.standard_output, whole.substr(0, limit));
+    EXPECT_EQ(outcome.standard_error, "korva: cannot write standard output: File too large\n");
+    EXPECT_EQ(outcome.exit_status, 1);
+  }
+}
+
+TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
+  const struct {
+    const char* what;
+    std::string graph_directory;
+    std::string graph_file_name;
+    std::function<void(FaultTest&)> arrange;
+    std::function<void(FaultTest&)> check;
+  } rows[] = {
+      {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+      {"a graph directory that is a regular file", "out", "graph.txt",
+       [](FaultTest& board) {
+         fs::remove_all(board.Path("out"));
+         board.Write("out", kOldGraph);
+       },
+       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); }},
+      {"a graph file name that is a directory", "out", "graph.txt",
+       [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.graph_directory = row.graph_directory;
+    lines.graph_file_name = row.graph_file_name;
+    lines.colour_option = "yes";
+    fs::remove_all(Path("out"));
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    row.arrange(*this);
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output,
+              kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.exit_status, 1);
+    row.check(*this);
+    EXPECT_FALSE(Exists(row.graph_directory + "/graph.CBS"));
+  }
+  EXPECT_FALSE(fs::exists("/dev/full.CBS"));
+}
+
+TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
+  // Without SIGXFSZ ignored the host would kill korva at the limit.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 1000);
+  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
+}
+
+TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } rows[] = {
+      {"a directory", [](const std::string& path) { fs::create_directory(path); }},
+      {"a link to a full device",
+       [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    fs::remove_all(Path("out"));
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    row.make(Path("out/graph.CBS"));
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output,
+              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt") + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt")) << "complete and shown";
+    EXPECT_FALSE(fs::is_regular_file(Path("out/graph.CBS")));
+  }
+}
+
+TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
+  std::array<int, 24> too_many{};
+  too_many[13] = 32768;
+  const struct {
+    const char* what;
+    std::string log;
+    bool log_is_a_directory;
+  } rows[] = {
+      {"a gt.log that is a directory", "", true},
+      {"32768 answered calls in one hour", LogWithTally(too_many), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(Path("logs"));
+    LayOut(BoardLines{}, row.log);
+    if (row.log_is_a_directory) {
+      fs::remove(Path("logs/gt.log"));
+      MakeDirectory("logs/gt.log");
+    }
+    Write("out/graph.txt", kOldGraph);
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  }
+}
+
+TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
+  // Each would block the run for good: a pipe waits for its other end, /dev/zero never
+  // ends (its bytes 0 vanish from lines), and the log must be read three times anyway.
+  const auto zero = [](const std::string& path) { fs::create_symlink("/dev/zero", path); };
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<void(const std::string&)> make;
+    std::string output;
+  } rows[] = {
+      {"a control file that is /dev/zero", "KORVA.CTL", zero, kBanner + kErrorLines},
+      {"a control file that is a named pipe", "KORVA.CTL", MakeNamedPipe, kBanner + kErrorLines},
+      {"a log that is /dev/zero", "logs/gt.log", zero, kBanner + kProgress + kErrorLines},
+      {"a log that is a named pipe", "logs/gt.log", MakeNamedPipe,
+       kBanner + kProgress + kErrorLines},
+      {"a graph file that is a named pipe", "out/graph.txt", MakeNamedPipe,
+       kBanner + kProgress + kErrorLines},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    fs::remove(Path(row.path));
+    row.make(Path(row.path));
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output, row.output);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_FALSE(fs::is_regular_file(Path(row.path))) << "left as it was";
+    fs::remove(Path(row.path));
+  }
+}
+
+TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
+  const std::string one_line(100 << 20, 'x');
+
+  // A control file of one line is short of 12 lines.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("KORVA.CTL", one_line);
+  const Outcome control = RunKeepingInputs("logs");
+  EXPECT_EQ(control.standard_output, kBanner + kErrorLines);
+  EXPECT_EQ(control.exit_status, 1);
+  EXPECT_FALSE(Exists("out/graph.txt"));
+
+  // A log of one line is read whole and counted: the same run as for that call alone.
+  std::string call = AnsweredToday("14");
+  call.resize(call.size() - 2);
+  LayOut(BoardLines{}, call);
+  const Outcome short_log = RunKeepingInputs("logs");
+  const std::string short_graph = Read("out/graph.txt");
+  LayOut(BoardLines{}, call + one_line);
+  const Outcome long_log = RunKeepingInputs("logs");
+  EXPECT_EQ(long_log.standard_output, short_log.standard_output);
+  EXPECT_EQ(long_log.standard_output, kBanner + kProgress + kTwoEmptyLines + short_graph);
+  EXPECT_EQ(long_log.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), short_graph);
+  EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
+}
+
+TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
+  // Execute bits are the one permission root cannot pass over.
+  Write("not-executable", "#!/bin/sh\nexit 0\n");
+  fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
+  MakeDirectory("a-directory");
+  for (const std::string& interpreter :
+       {Path("no-such-interpreter"), Path("not-executable"), Path("a-directory")}) {
+    SCOPED_TRACE(interpreter);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    Write("out/graph.CBS", kOldGraph);
+    const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", interpreter}});
+    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+    EXPECT_EQ(Read("out/graph.CBS"), kOldGraph) << "no colour copy after the failure";
+  }
+}
+
+TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
+  const struct {
+    std::string directory;
+    std::string file_name;
+  } rows[] = {
+      {"out", "-n"},
+      {"out", "--help"},
+      {"out", "   "},
+      {"   ", "graph.txt"},
+      {"out", "$(touch pwned)"},
+      {"out", "`touch pwned`"},
+      {"out", "x;touch pwned;"},
+      {"out", "a|touch pwned"},
+      {"out", "b&&touch pwned&"},
+      {"out", "q'\"touch pwned"},
+      {"out", "*"},
+      {"out", "~"},
+      {"~", "-"},
+      {"out", "new\nline;touch pwned"},
+      {"-x;touch pwned", "'$(touch pwned)'"},
+  };
+  const std::string graph = Golden("rusty_modem.txt");
+  for (const auto& row : rows) {
+    SCOPED_TRACE("directory [" + row.directory + "], file [" + row.file_name + "]");
+    BoardLines lines;
+    lines.graph_directory = row.directory;
+    lines.graph_file_name = row.file_name;
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_EQ(outcome.standard_output,
+              kBanner + Progress(row.file_name, row.directory) + kTwoEmptyLines + graph);
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva::testing
