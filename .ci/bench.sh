@@ -5,11 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'ok installed'; then
-  echo "Installing libbenchmark-dev"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev
-fi
+source .ci/install-missing.sh
+install_missing libbenchmark-dev
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" --target make_call_log korva_scan_benchmark
 bash -n bench/run-benchmark.sh

@@ -6,16 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-needed=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
-missing=()
-for package in "${needed[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source .ci/install-missing.sh
+install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest
 
 # A fresh, headless Wine of this run's own, without the .NET and HTML add-ons, the
 # debugger or desktop menus.

@@ -367,20 +367,7 @@ class LogPass {
   // the plain bytes every CR ends a line and takes the LF right after it; a CR at the
   // very end could still be followed by an LF, so it is left for later.
   std::size_t EndOfLastLineBefore(std::size_t plain) const {
-    if (plain < 2) {
-      return 0;
-    }
-    const std::size_t limit = plain - 1;
-    std::size_t word = limit / kBlockBytes;
-    std::uint64_t bits = cr_marks_[word] & (Bit(limit % kBlockBytes) - 1);
-    while (bits == 0) {
-      if (word == 0) {
-        return 0;
-      }
-      bits = cr_marks_[--word];
-    }
-    const std::size_t after_cr = word * kBlockBytes + HighestBit(bits) + 1;
-    return run_[after_cr] == kLf ? after_cr + 1 : after_cr;
+    return plain < 2 ? 0 : LineStart(plain - 1);
   }
 
   // The CRs marked before `limit`: all of them but the few of the last line's bytes.
