@@ -5,11 +5,7 @@
 set -euo pipefail
 page=$1
 
-skip() {
-  echo "SKIP: $*"
-  if [ "${CI:-}" = true ]; then exit 1; fi
-  exit 77
-}
+source "$(dirname "$0")/../support/skip.sh"
 command -v man >/dev/null || skip "man is not installed"
 command -v groff >/dev/null || skip "groff is not installed"
 

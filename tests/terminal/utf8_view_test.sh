@@ -7,12 +7,7 @@
 set -euo pipefail
 korva=$1
 
-skip() {
-  # Under CI a missing tool is a failure, not a skip: CI installs it.
-  echo "SKIP: $*"
-  if [ "${CI:-}" = true ]; then exit 1; fi
-  exit 77
-}
+source "$(dirname "$0")/../support/skip.sh"
 command -v tmux >/dev/null || skip "tmux is not installed"
 command -v iconv >/dev/null || skip "iconv is not installed"
 locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' || skip "no C.UTF-8 locale"
