@@ -79,10 +79,11 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   } rows[] = {
       {"an empty bar glyph", no_glyph, {}, old_graph},
       {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
-      {"a board name of 82 bytes",
+      // Windows replaces the graph whole already; POSIX hosts still write it in place.
+      {"a board name of 82 bytes, found after the title line",
        long_name,
        {},
-       std::string(30, ' ') + "Daily Korva Graph for\r\n"},
+       kWindowsHost ? old_graph : std::string(30, ' ') + "Daily Korva Graph for\r\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +93,12 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read("out/graph.txt"), row.graph_left);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+      EXPECT_EQ(entry.path().filename(), "graph.txt") << "no temporary file is left";
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
   }
 
   LayOut(no_directory, "");
