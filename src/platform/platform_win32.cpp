@@ -413,10 +413,16 @@ class ReplacingWriter final : public ByteSink {
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     const DWORD kept = information.dwFileAttributes & kKept;
     attributes_ = kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
-    // A link keeps being a link: the file it leads to is the one replaced.
-    const DWORD own_attributes = GetFileAttributesW(target_.c_str());
-    if (own_attributes != INVALID_FILE_ATTRIBUTES &&
-        (own_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A link keeps being a link: when the name itself is another file than the one it
+    // leads to, the file led to is the one replaced.
+    const OpenedFile entry =
+        OpenFile(target_, FILE_READ_ATTRIBUTES, kShareEverything, OPEN_EXISTING,
+                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+    const OwnedHandle own_entry(entry.handle);
+    if (!own_entry.Valid()) {
+      throw SystemFailure(entry.error, "cannot open the graph file", path_);
+    }
+    if (!(IdentityOf(FileInformation(own_entry.Get(), path_)) == IdentityOf(information))) {
       replaced_ = FinalPath(old_file.Get(), path_);
     }
   }

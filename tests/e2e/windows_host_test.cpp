@@ -161,6 +161,25 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
 }
 
+TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/shown.txt", "yesterday's graph\r\n");
+  const std::filesystem::path link = Path("out/graph.txt");
+  if (CreateSymbolicLinkW(link.c_str(), std::filesystem::path(Path("out/shown.txt")).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  if (!std::filesystem::is_symlink(link)) {
+    GTEST_SKIP() << "links made here do not show as links";
+  }
+  ASSERT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Read("out/shown.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{"shown.txt"});
+}
+
 TEST_F(WindowsHostTest, ASecondRunWaitsForTheFirstToEnd) {
   BoardLines lines;
   lines.colour_option = "yes";
