@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "support/host.h"
@@ -39,6 +40,19 @@ TEST_F(GraphRunTest, AnEmptyLogDrawsEmptyBars) {
     EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("empty_day.txt"));
     EXPECT_EQ(outcome.exit_status, 0);
   }
+}
+
+TEST_F(GraphRunTest, ReadsALogLargerThanFourGiB) {
+  // The calls, a byte 26 that ends the reading, then a hole up to past 4 GiB: the
+  // file takes no disk and the run reads only its first bytes. A host that cannot
+  // open a file of 2 GiB or more fails the run; one that keeps the size in 32 bits
+  // stops reading after the 16 bytes beyond 4 GiB.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls) + "\x1A");
+  std::filesystem::resize_file(Path("logs/gt.log"), (std::uintmax_t{1} << 32) + 16);
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
 }
 
 TEST_F(GraphRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
@@ -127,6 +141,9 @@ TEST_F(GraphRunTest, TheDisplayCommandMayHoldAtMost124Bytes) {
 }
 
 TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
+  }
   BoardLines lines;
   lines.colour_option = "yes";
   LayOut(lines, LogWithTally(kRustyModemCalls));
