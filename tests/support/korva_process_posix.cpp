@@ -111,6 +111,10 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
   return outcome;
 }
 
+bool RunsUnderWine() {
+  return false;
+}
+
 void MakeNamedPipe(const std::string& path) {
   if (mkfifo(path.c_str(), 0644) != 0) {
     std::perror(path.c_str());
