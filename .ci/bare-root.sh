@@ -67,8 +67,13 @@ copy_git=(git -C "$root$source_copy" -c core.autocrlf=false -c user.name=CI -c u
 # the first that fails.
 steps="$root/root/bare-root-steps.sh"
 {
-  echo 'step() { printf "\n+ %s\n" "$1"; eval "$1" || { echo "bare-root: FAIL: $1"; exit 1; }; }'
-  echo 'cd /root'
+  cat <<'START'
+step() {
+  printf '\n+ %s\n' "$1"
+  eval "$1" || { echo "bare-root: FAIL: $1"; exit 1; }
+}
+cd /root
+START
   while IFS= read -r line; do
     printf 'step %q\n' "${line//REPOSITORY-ADDRESS/$source_copy}"
   done <<<"$setup"$'\n'"$main_job"$'\n'"$tests"
