@@ -41,7 +41,7 @@ root="$scratch/root"
 # The mounts exist only in the private namespace below, so removing the root can never
 # reach this machine's /dev; --one-file-system guards it once more.
 trap 'rm -rf --one-file-system "$scratch"' EXIT
-trap 'exit 1' INT TERM HUP
+trap 'echo "bare-root: interrupted"; exit 1' INT TERM HUP
 
 step_started=$SECONDS
 echo "bare-root: making a minbase $suite root from ${sources[*]}"
