@@ -50,8 +50,8 @@ mmdebstrap --variant=minbase --quiet "$suite" "$root" "${sources[@]}" ||
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 echo "bare-root: root made in $((SECONDS - step_started)) s"
 
-# The checkout's files as they are in the work tree (no build folders, nothing
-# ignored), committed into a repository of their own for the clone line to clone.
+# The checkout's tracked files as they stand in the work tree (so no build folders),
+# committed into a repository of their own for the clone line to clone.
 source_copy=/srv/korva-source
 mkdir -p "$root$source_copy"
 while IFS= read -r -d '' file; do
