@@ -1,6 +1,6 @@
 // The Windows host: DOS paths as they are (the host ignores letter case), Win32 file
-// handles, the system's local clock, the console's code page, and COMSPEC (or \COMMAND.COM) running
-// "type" to show the graph.
+// handles, the system's local clock, the console's code page, and COMSPEC (or
+// \COMMAND.COM) running "type" to show the graph.
 //
 // Texts are code-page-437 bytes, as the board's files and names were on DOS. Every
 // path and command line is therefore turned into UTF-16 through code page 437 and
