@@ -138,7 +138,7 @@ void RequireGraphDirectory(const ControlSettings& settings) {
   const Text shown =
       "the graph directory " + WithoutDotEntry(probe.host_path) + " (line 2 of KORVA.CTL)";
   if (probe.kind == PathKind::kMissing) {
-    throw RunFailure(shown + " is not there: " + probe.host_error);
+    throw RunFailure(shown + " cannot be used: " + probe.host_error);
   }
   if (probe.kind != PathKind::kDirectory) {
     throw RunFailure(shown + " is not a directory");

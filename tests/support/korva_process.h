@@ -25,4 +25,8 @@ inline const char kUnset[] = "\x01unset";
 // system's cmd.exe.
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
+// RunKorvaIn with these arguments after the program's name.
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes = {});
+
 }  // namespace korva::testing
