@@ -84,63 +84,93 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
     const char* what;
     BoardLines lines;
     Arrange arrange;
-    std::string output;  // standard output of the run
-    std::string reason;  // the whole of standard error, on POSIX hosts
+    std::string output;          // standard output of the run
+    std::string reason;          // the whole of standard error, on POSIX hosts
     std::string windows_reason;  // where Windows says it otherwise
-    bool check_knows;  // whether --check can tell without writing or starting anything
+    bool check_knows;            // whether --check can tell without writing or starting anything
     Hosts hosts;
   } rows[] = {
-      {"no control file", {}, [](ReasonTest& board) { fs::remove(board.Path("KORVA.CTL")); },
+      {"no control file",
+       {},
+       [](ReasonTest& board) { fs::remove(board.Path("KORVA.CTL")); },
        kBanner + kErrorLines,
        "cannot open the control file korva.ctl: No such file or directory (korva runs in the "
        "board's folder, the one that holds KORVA.CTL)",
        "cannot open the control file korva.ctl: Windows error 2 (korva runs in the board's "
        "folder, the one that holds KORVA.CTL)",
-       true, Hosts::kBoth},
-      {"a control file that is a directory", {},
+       true,
+       Hosts::kBoth},
+      {"a control file that is a directory",
+       {},
        [](ReasonTest& board) {
          fs::remove(board.Path("KORVA.CTL"));
          board.MakeDirectory("KORVA.CTL");
        },
-       kBanner + kErrorLines, "the control file KORVA.CTL is not a regular file",
-       "the control file korva.ctl is not a regular file", true, Hosts::kBoth},
-      {"an empty control file", {}, [](ReasonTest& board) { board.Write("KORVA.CTL", ""); },
-       kBanner + kErrorLines, "the control file KORVA.CTL is empty", "", true, Hosts::kBoth},
-      {"a control file of 12 lines", {},
-       [twelve_lines](ReasonTest& board) { board.Write("KORVA.CTL", twelve_lines); },
-       kBanner + kErrorLines, "the control file KORVA.CTL ends after line 12 of 13", "", true,
+       kBanner + kErrorLines,
+       "the control file KORVA.CTL is not a regular file",
+       "the control file korva.ctl is not a regular file",
+       true,
        Hosts::kBoth},
-      {"a control file with LF line ends", {},
+      {"an empty control file",
+       {},
+       [](ReasonTest& board) { board.Write("KORVA.CTL", ""); },
+       kBanner + kErrorLines,
+       "the control file KORVA.CTL is empty",
+       "",
+       true,
+       Hosts::kBoth},
+      {"a control file of 12 lines",
+       {},
+       [twelve_lines](ReasonTest& board) { board.Write("KORVA.CTL", twelve_lines); },
+       kBanner + kErrorLines,
+       "the control file KORVA.CTL ends after line 12 of 13",
+       "",
+       true,
+       Hosts::kBoth},
+      {"a control file with LF line ends",
+       {},
        [good](ReasonTest& board) { board.Write("KORVA.CTL", WithoutCarriageReturns(good)); },
        kBanner + kErrorLines,
        "the control file KORVA.CTL ends after line 1 of 13; its lines end in LF alone, and "
        "korva needs CR LF",
-       "", true, Hosts::kBoth},
+       "",
+       true,
+       Hosts::kBoth},
       {"a progress line of 82 bytes", wide_progress, nothing, kBanner + kErrorLines,
        "the progress line \"Creating " + std::string(66, 'G') +
            " in OUT\" is 82 bytes, more than the 81 a screen line holds: shorten the graph file "
            "name (line 1 of KORVA.CTL) or the graph directory (line 2)",
        "", true, Hosts::kBoth},
-      {"no call log", {}, [](ReasonTest& board) { fs::remove(board.Path("logs/gt.log")); },
+      {"no call log",
+       {},
+       [](ReasonTest& board) { fs::remove(board.Path("logs/gt.log")); },
        kBanner + kProgress + kErrorLines,
        "cannot open the call log logs/gt.log: No such file or directory (line 3 of KORVA.CTL "
        "names its directory)",
        "cannot open the call log logs\\gt.log: Windows error 2 (line 3 of KORVA.CTL names its "
        "directory)",
-       true, Hosts::kBoth},
-      {"a call log that is a directory", {},
+       true,
+       Hosts::kBoth},
+      {"a call log that is a directory",
+       {},
        [](ReasonTest& board) {
          fs::remove(board.Path("logs/gt.log"));
          board.MakeDirectory("logs/gt.log");
        },
-       kBanner + kProgress + kErrorLines, "the call log logs/gt.log is not a regular file",
-       "the call log logs\\gt.log is not a regular file", true, Hosts::kBoth},
-      {"32768 calls in one hour", {},
+       kBanner + kProgress + kErrorLines,
+       "the call log logs/gt.log is not a regular file",
+       "the call log logs\\gt.log is not a regular file",
+       true,
+       Hosts::kBoth},
+      {"32768 calls in one hour",
+       {},
        [too_many](ReasonTest& board) { board.Write("logs/gt.log", LogWithTally(too_many)); },
        kBanner + kProgress + kErrorLines,
        "hour 14 (2 P.M.) of today has 32768 answered calls in the call log, more than the "
        "32767 a bar can count",
-       "", true, Hosts::kBoth},
+       "",
+       true,
+       Hosts::kBoth},
       {"an empty bar character", no_bar, nothing, kBanner + kProgress + kErrorLines,
        "the bar character (line 7 of KORVA.CTL) is empty", "", true, Hosts::kBoth},
       {"no graph directory, its name holding a tab", missing_directory,
@@ -151,17 +181,21 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        "the graph directory no\\tsuch (line 2 of KORVA.CTL) cannot be used: Windows error 123",
        true, Hosts::kBoth},
       {"a board name of 82 bytes", wide_name, nothing, kBanner + kProgress + kErrorLines,
-       "the board name (line 4 of KORVA.CTL) is 82 bytes, more than the 81 a graph line holds",
-       "", true, Hosts::kBoth},
+       "the board name (line 4 of KORVA.CTL) is 82 bytes, more than the 81 a graph line holds", "",
+       true, Hosts::kBoth},
       {"a display command of 138 bytes", long_command, nothing,
        kBanner + kProgress + kTwoEmptyLines + kErrorLines,
        "the display command \"type out\\graph.txt" + std::string(120, ' ') +
            "\" is 138 bytes, more than the 124 the interpreter takes: shorten the graph file "
            "name (line 1 of KORVA.CTL) or the graph directory (line 2)",
        "", true, Hosts::kPosixOnly},
-      {"an interpreter that cannot start", {}, nothing,
+      {"an interpreter that cannot start",
+       {},
+       nothing,
        kBanner + kProgress + kTwoEmptyLines + kErrorLines,
-       "cannot start /no/such/interpreter: No such file or directory", "", false,
+       "cannot start /no/such/interpreter: No such file or directory",
+       "",
+       false,
        Hosts::kPosixOnly},
       {"a colour file name too short to cut", short_colour_name, nothing,
        kBanner + ProgressLine("Creating A.B in OUT", 30) + kTwoEmptyLines + graph + kErrorLines,
@@ -169,9 +203,8 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        "a name holding a \".\" needs at least 4 bytes, as the last 4 give way to \".CBS\"",
        "", true, Hosts::kBoth},
       {"a path the interpreter cannot take as data", percent_name, nothing,
-       kBanner + ProgressLine("Creating GR%PH.TXT in OUT", 28) + kTwoEmptyLines + kErrorLines,
-       "", "a path the interpreter cannot take as data: out\\gr%ph.txt", false,
-       Hosts::kWindowsOnly},
+       kBanner + ProgressLine("Creating GR%PH.TXT in OUT", 28) + kTwoEmptyLines + kErrorLines, "",
+       "a path the interpreter cannot take as data: out\\gr%ph.txt", false, Hosts::kWindowsOnly},
   };
   for (const auto& row : rows) {
     if (!RunsHere(row.hosts)) {
@@ -187,8 +220,8 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
         kWindowsHost && !row.windows_reason.empty() ? row.windows_reason : row.reason;
     const std::string reason_line = "korva: " + reason + kHostLineEnd;
     const std::vector<EnvironmentChange> changes = {{"COMSPEC", "/no/such/interpreter"}};
-    const auto interpreter = row.hosts == Hosts::kPosixOnly ? changes
-                                                            : std::vector<EnvironmentChange>{};
+    const auto interpreter =
+        row.hosts == Hosts::kPosixOnly ? changes : std::vector<EnvironmentChange>{};
 
     AgeTree();
     const auto before = Tree();
@@ -295,9 +328,13 @@ TEST_F(ReasonTest, CheckNotesWhatARunTakesSilently) {
       {"a board name of 81 bytes", wrapping_name, LogWithTally(kRustyModemCalls),
        "the board name (line 4) is 81 bytes: its line in the graph is wider than 80 columns"},
       {"a log with LF line ends", {}, lf_log, "the call log has lines that end in LF alone"},
-      {"a log with no line of today", {}, "01-01 14:00 Node 1 ANSWER 2400 baud\r\n",
+      {"a log with no line of today",
+       {},
+       "01-01 14:00 Node 1 ANSWER 2400 baud\r\n",
        "no line of the call log is of today: none holds \"" + TodayKey() + "\""},
-      {"an answered line at hour 00", {}, AnsweredToday("00"),
+      {"an answered line at hour 00",
+       {},
+       AnsweredToday("00"),
        "1 answered lines of today have an hour field (columns 7 and 8) that is not a whole 1 "
        "to 24"},
   };
