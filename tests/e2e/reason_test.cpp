@@ -29,21 +29,25 @@ class ReasonTest : public ScratchBoard {
   using ScratchBoard::Write;
 
  protected:
-  // Every file under the board with its bytes and modification time.
+  // Every entry under the board; each file with its bytes and modification time.
   std::map<std::string, std::pair<std::string, fs::file_time_type>> Tree() const {
     std::map<std::string, std::pair<std::string, fs::file_time_type>> tree;
     for (const auto& entry : fs::recursive_directory_iterator(board_)) {
       const std::string relative = fs::relative(entry.path(), board_).generic_string();
-      tree[relative] = {entry.is_regular_file() ? Read(relative) : "<directory>",
-                        fs::last_write_time(entry.path())};
+      tree[relative] = entry.is_regular_file()
+                           ? std::make_pair(Read(relative), fs::last_write_time(entry.path()))
+                           : std::make_pair(std::string("<not a file>"), fs::file_time_type{});
     }
     return tree;
   }
   // Dates every file back, so that a write within the test's second would show.
+  // (Windows sets no time on a directory.)
   void AgeTree() const {
     for (const auto& entry : fs::recursive_directory_iterator(board_)) {
-      fs::last_write_time(entry.path(),
-                          fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+      if (entry.is_regular_file()) {
+        fs::last_write_time(entry.path(),
+                            fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+      }
     }
   }
 };
@@ -73,6 +77,8 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
   BoardLines short_colour_name;
   short_colour_name.graph_file_name = "a.b";
   short_colour_name.colour_option = "yes";
+  BoardLines plain_missing_directory;
+  plain_missing_directory.graph_directory = "nosuch";
   BoardLines missing_directory;
   missing_directory.graph_directory = "no\tsuch";
   BoardLines percent_name;
@@ -173,13 +179,19 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        Hosts::kBoth},
       {"an empty bar character", no_bar, nothing, kBanner + kProgress + kErrorLines,
        "the bar character (line 7 of KORVA.CTL) is empty", "", true, Hosts::kBoth},
+      {"no graph directory", plain_missing_directory,
+       [](ReasonTest& board) { fs::remove_all(board.Path("nosuch")); },
+       kBanner + ProgressLine("Creating GRAPH.TXT in NOSUCH", 26) + kErrorLines,
+       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: No such file or "
+       "directory",
+       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: Windows error 2", true,
+       Hosts::kBoth},
       {"no graph directory, its name holding a tab", missing_directory,
        [](ReasonTest& board) { fs::remove_all(board.Path("no\tsuch")); },
        kBanner + ProgressLine("Creating GRAPH.TXT in NO\tSUCH", 26) + kErrorLines,
        "the graph directory no\\tsuch (line 2 of KORVA.CTL) cannot be used: No such file or "
        "directory",
-       "the graph directory no\\tsuch (line 2 of KORVA.CTL) cannot be used: Windows error 123",
-       true, Hosts::kBoth},
+       "", true, Hosts::kPosixOnly},
       {"a board name of 82 bytes", wide_name, nothing, kBanner + kProgress + kErrorLines,
        "the board name (line 4 of KORVA.CTL) is 82 bytes, more than the 81 a graph line holds", "",
        true, Hosts::kBoth},
@@ -211,7 +223,7 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
       continue;
     }
     SCOPED_TRACE(row.what);
-    for (const char* left_over : {"out", "KORVA.CTL", "logs", "no\tsuch"}) {
+    for (const char* left_over : {"out", "KORVA.CTL", "logs", "nosuch"}) {
       fs::remove_all(Path(left_over));
     }
     LayOut(row.lines, LogWithTally(kRustyModemCalls));
