@@ -42,6 +42,12 @@ void PrintLine(const Text& line) {
   WriteConsole(line + kHostLineEnd);
 }
 
+// A label and its value, the values of the report standing in one column.
+void PrintCountLine(const Text& label, const Text& value) {
+  constexpr std::size_t kLabelWidth = 42;
+  PrintLine("  " + label + Text(kLabelWidth - label.size(), ' ') + value);
+}
+
 Text Quoted(const Text& value) {
   return "\"" + VisibleText(value) + "\"";
 }
@@ -117,12 +123,13 @@ void ReportCallLog(const ControlSettings& settings, CalendarDay today, const Hou
   PrintLine("");
   PrintLine("The call log " + VisibleText(HostPath(log_path)) + " today (" + Quoted(DayKey(today)) +
             "):");
-  PrintLine("  lines in the log                      " + NumberText(reading.lines));
-  PrintLine("  lines of today                        " + NumberText(reading.lines_of_today));
-  PrintLine("  answered calls drawn                  " + NumberText(answered_calls));
-  PrintLine("  answered lines whose hour counts nowhere " +
-            NumberText(reading.uncounted_answered_lines));
-  PrintLine("  calls per hour, 1 to 24:" + per_hour);
+  PrintCountLine("lines in the log", NumberText(reading.lines));
+  PrintCountLine("lines of today", NumberText(reading.lines_of_today));
+  PrintCountLine("answered lines of today", NumberText(reading.answered_lines));
+  PrintCountLine("answered calls the graph draws", NumberText(answered_calls));
+  PrintCountLine("answered lines whose hour counts nowhere",
+                 NumberText(reading.uncounted_answered_lines));
+  PrintCountLine("calls per hour, 1 to 24", per_hour.substr(1));
   for (const Text& note : CallLogNotes(reading, today)) {
     PrintLine("  Note: " + note);
   }

@@ -304,10 +304,11 @@ TEST_F(ReasonTest, CheckOfASoundBoardReportsItAndChangesNothing) {
            std::string("   6  colour copy        \"yes\": a colour copy too"),
            std::string("   7  bar character      \"\xDB\""),
            std::string("   8  title colour       \"YELLOW\""),
-           "  lines of today                        " + std::to_string(2 * calls + 1),
-           "  answered calls drawn                  " + std::to_string(calls),
-           std::string("  answered lines whose hour counts nowhere 1"),
-           "  calls per hour, 1 to 24:" + per_hour,
+           "  lines of today" + std::string(28, ' ') + std::to_string(2 * calls + 1),
+           "  answered lines of today" + std::string(19, ' ') + std::to_string(calls + 1),
+           "  answered calls the graph draws" + std::string(12, ' ') + std::to_string(calls),
+           std::string("  answered lines whose hour counts nowhere  1"),
+           "  calls per hour, 1 to 24" + std::string(19, ' ') + per_hour.substr(1),
            std::string("A run would succeed."),
        }) {
     EXPECT_NE(report.find(line + kHostLineEnd), std::string::npos) << line;
