@@ -54,7 +54,7 @@ graph="$board/graphs/"$'GR\x81PH.TXT'
 
 # The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
 # is not installed, once more with no interpreter to start (the
-# pipe to it must not hide that failure), then once redirected to a file and once into
+# pipe to it must not hide that failure, and its reason line is converted too), then once redirected to a file and once into
 # a pipe, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
@@ -64,7 +64,7 @@ echo "[korva exit \$?]"
 echo "[missing locale]"
 env -u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8 "$korva"
 echo "[missing locale exit \$?]"
-COMSPEC=/no/such/interpreter "$korva"
+COMSPEC=/no/such/interpr\$'\\x81'ter "$korva"
 echo "[no interpreter exit \$?]"
 "$korva" >"$work/redirected.out"
 "$korva" | cat >"$work/piped.out"
@@ -85,8 +85,8 @@ grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exi
 grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
   fail "a missing interpreter did not end the run with exit status 1"
 grep -A2 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" | tail -n 2 | tr '\n' '|' |
-  grep -qx 'korva: cannot start /no/such/interpreter: No such file or directory|\[no interpreter exit 1\]|' ||
-  fail "no error lines and reason line before the failed run's end"
+  grep -qx "korva: cannot start /no/such/interpr${u_diaeresis}ter: No such file or directory|\\[no interpreter exit 1\\]|" ||
+  fail "no error lines and converted reason line before the failed run's end"
 
 # A UTF-8 locale that is named but not installed still means a UTF-8 terminal.
 sed -n '/^\[missing locale\]$/,/^\[missing locale exit/p' "$work/pane.txt" >"$work/missing.txt"
