@@ -53,9 +53,9 @@ done >"$board/logs/gt.log"
 graph="$board/graphs/"$'GR\x81PH.TXT'
 
 # The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
-# is not installed, once more with no interpreter to start (the
-# pipe to it must not hide that failure, and its reason line is converted too), then once redirected to a file and once into
-# a pipe, then tells the test it is done and waits to be captured.
+# is not installed, once more with no interpreter to start (the pipe to it must not
+# hide that failure, and its reason line is converted too), then once redirected to a
+# file and once into a pipe, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
 export LC_ALL=C.UTF-8
