@@ -43,6 +43,44 @@ TEST(ReasonFor, NamesEveryStandardException) {
   EXPECT_EQ(ReasonFor(std::out_of_range("vector")), "an unexpected failure inside korva (vector)");
 }
 
+void ThrowsLengthError() {
+  throw std::length_error("vector::reserve");
+}
+void ThrowsBadAlloc() {
+  throw std::bad_alloc();
+}
+void ThrowsRunFailure() {
+  throw RunFailure("a reason with a\ttab");
+}
+void ThrowsOutOfRange() {
+  throw std::out_of_range("map::at");
+}
+
+TEST(ErrorTrap, CatchesEveryStandardExceptionWithItsOwnReasonLine) {
+  const std::string error_lines =
+      std::string(16, ' ') + "ERROR!  There is SOME error!  Please be sure that\r\n" +
+      std::string(21, ' ') + "KORVA.CTL is in the current Directory!\r\n";
+  const struct {
+    void (*phases)();
+    std::string reason;
+  } rows[] = {
+      {ThrowsLengthError, "a text longer than this host can hold (vector::reserve)"},
+      {ThrowsBadAlloc, "out of memory"},
+      {ThrowsRunFailure, "a reason with a\\ttab"},
+      {ThrowsOutOfRange, "an unexpected failure inside korva (map::at)"},
+  };
+  for (const auto& row : rows) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = ErrorTrap().Guard(row.phases);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, ErrorTrap::kAfterFailure);
+    EXPECT_EQ(output, error_lines);
+    EXPECT_EQ(error, "korva: " + row.reason + kHostLineEnd);
+  }
+}
+
 std::string ReasonOfControlFile(const std::string& bytes) {
   testing::MemorySource file(bytes);
   try {
