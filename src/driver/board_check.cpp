@@ -62,7 +62,7 @@ bool IsKnownColour(const Text& upper_cased_name) {
   return ColourSlotFor(upper_cased_name, "") != ColourSlotFor("", "");
 }
 
-const std::array<const Text*, 6> ColourNames(const ControlSettings& settings) {
+std::array<const Text*, 6> ColourNames(const ControlSettings& settings) {
   return {&settings.title_colour_name, &settings.name_colour_name, &settings.frame_colour_name,
           &settings.label_colour_name, &settings.bar_colour_name,  &settings.scale_colour_name};
 }

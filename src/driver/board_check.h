@@ -26,8 +26,8 @@ struct LogReading {
 };
 LogReading ReadLogPlainly(ByteSource& log, CalendarDay today);
 
-// The first lines of the control file as read, at most 13, and whether it began with
-// a UTF-8 byte-order mark.
+// The control file's first 13 lines as the line rule reads them, line 7 whole and
+// line 5 too; an empty text stands for each line the file does not reach.
 struct ControlFileLines {
   std::vector<Text> lines;
 };
