@@ -56,6 +56,17 @@ void ThrowsOutOfRange() {
   throw std::out_of_range("map::at");
 }
 
+// GoogleTest reads a capture back in text mode on Windows, where CR LF comes back as
+// LF; the end-to-end tests see the exact line ends of both hosts.
+std::string AsCaptured(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at; (at = text.find('\r')) != std::string::npos;) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
+}
+
 TEST(ErrorTrap, CatchesEveryStandardExceptionWithItsOwnReasonLine) {
   const std::string error_lines =
       std::string(16, ' ') + "ERROR!  There is SOME error!  Please be sure that\r\n" +
@@ -76,8 +87,8 @@ TEST(ErrorTrap, CatchesEveryStandardExceptionWithItsOwnReasonLine) {
     const std::string output = ::testing::internal::GetCapturedStdout();
     const std::string error = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, ErrorTrap::kAfterFailure);
-    EXPECT_EQ(output, error_lines);
-    EXPECT_EQ(error, "korva: " + row.reason + kHostLineEnd);
+    EXPECT_EQ(output, AsCaptured(error_lines));
+    EXPECT_EQ(error, AsCaptured("korva: " + row.reason + kHostLineEnd));
   }
 }
 
