@@ -25,7 +25,10 @@ inline const char kUnset[] = "\x01unset";
 // system's cmd.exe.
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
-<<<<<<< HEAD
+// RunKorvaIn with these arguments after the program's name.
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes = {});
+
 #ifdef _WIN32
 // RunKorvaIn with standard output on this process's own console, which korva and its
 // interpreter then share; standard_output stays empty.
@@ -36,10 +39,5 @@ Outcome RunKorvaOnConsole(const std::string& folder,
 // Whether the tests run under Wine, whose local time follows the TZ of the
 // environment Wine itself was started in; false on POSIX hosts.
 bool RunsUnderWine();
-=======
-// RunKorvaIn with these arguments after the program's name.
-Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
-                              const std::vector<EnvironmentChange>& changes = {});
->>>>>>> issue-11
 
 }  // namespace korva::testing

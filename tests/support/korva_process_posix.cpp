@@ -110,10 +110,6 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
   return outcome;
 }
 
-<<<<<<< HEAD
-bool RunsUnderWine() {
-  return false;
-=======
 }  // namespace
 
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
@@ -128,7 +124,10 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit) {
   return Launch(folder, {}, changes, output, file_size_limit);
->>>>>>> issue-11
+}
+
+bool RunsUnderWine() {
+  return false;
 }
 
 void MakeNamedPipe(const std::string& path) {

@@ -80,17 +80,8 @@ HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-<<<<<<< HEAD
-Outcome RunKorva(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                 bool on_console) {
-=======
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
-  return RunKorvaWithArguments(folder, {}, changes);
-}
-
-Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
-                              const std::vector<EnvironmentChange>& changes) {
->>>>>>> issue-11
+Outcome RunKorva(const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::vector<EnvironmentChange>& changes, bool on_console) {
   const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
   const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
   // The build gives the path as the build host spells it; it is taken from the current
@@ -138,12 +129,17 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 }
 
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
-  return RunKorva(folder, changes, false);
+  return RunKorva(folder, {}, changes, false);
+}
+
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) {
+  return RunKorva(folder, arguments, changes, false);
 }
 
 Outcome RunKorvaOnConsole(const std::string& folder,
                           const std::vector<EnvironmentChange>& changes) {
-  return RunKorva(folder, changes, true);
+  return RunKorva(folder, {}, changes, true);
 }
 
 bool RunsUnderWine() {
