@@ -183,21 +183,43 @@ class FileWriter final : public ByteSink {
   int descriptor_ = -1;
 };
 
-// Whether what korva shows must become UTF-8: only on a terminal whose locale speaks
-// UTF-8. Redirected output, like the graph files, keeps its code-page-437 bytes. The
-// C library goes back to the "C" locale afterwards, so nothing else changes.
-bool ConsoleIsUtf8Terminal() {
-  static const bool utf8_terminal = [] {
-    if (!isatty(STDOUT_FILENO)) {
-      return false;
-    }
-    bool utf8 = false;
+// Whether a locale name says UTF-8: "en_US.UTF-8", "C.utf8", any case.
+bool NamesUtf8(const char* locale_name) {
+  Text name;
+  for (const char* byte = locale_name; *byte != '\0'; ++byte) {
+    name += LowerAscii(*byte);
+  }
+  return name.find("utf-8") != Text::npos || name.find("utf8") != Text::npos;
+}
+
+// Whether the locale's character set is UTF-8. Minimal systems often set LANG to a
+// UTF-8 locale that is not installed; setlocale then fails, but the terminal still
+// speaks UTF-8, so the first of LC_ALL, LC_CTYPE, LANG that is set decides. The C
+// library goes back to the "C" locale afterwards, so nothing else changes.
+bool LocaleSpeaksUtf8() {
+  static const bool utf8 = [] {
+    bool speaks_utf8 = false;
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+      speaks_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    } else {
+      for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+          speaks_utf8 = NamesUtf8(value);
+          break;
+        }
+      }
     }
     std::setlocale(LC_CTYPE, "C");
-    return utf8;
+    return speaks_utf8;
   }();
+  return utf8;
+}
+
+// Whether what korva shows must become UTF-8: only on a terminal whose locale speaks
+// UTF-8. Redirected output, like the graph files, keeps its code-page-437 bytes.
+bool ConsoleIsUtf8Terminal() {
+  static const bool utf8_terminal = isatty(STDOUT_FILENO) && LocaleSpeaksUtf8();
   return utf8_terminal;
 }
 
@@ -417,15 +439,37 @@ void ShowThroughInterpreter(const Text& dos_path) {
 }
 
 void ReportConsoleFailure(const Text& report) {
-  const Text line = "korva: " + report + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  WriteReasonLine(report);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     const char prompt[] = "Press Enter to end.\n";
-    ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
+    ssize_t ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
     char key;
     ignored = read(STDIN_FILENO, &key, 1);
+    (void)ignored;
   }
+}
+
+const char kHostLineEnd[] = "\n";
+
+void WriteReasonLine(const Text& reason) {
+  const bool utf8 = isatty(STDERR_FILENO) && LocaleSpeaksUtf8();
+  const Text line = "korva: " + (utf8 ? Cp437ToUtf8(reason) : reason) + kHostLineEnd;
+  const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
+}
+
+PathProbe ProbePath(const Text& dos_path) {
+  PathProbe probe;
+  probe.host_path = HostPath(dos_path);
+  struct stat info;
+  if (stat(probe.host_path.c_str(), &info) != 0) {
+    probe.host_error = std::strerror(errno);
+    return probe;
+  }
+  probe.kind = S_ISDIR(info.st_mode)   ? PathKind::kDirectory
+               : S_ISREG(info.st_mode) ? PathKind::kRegularFile
+                                       : PathKind::kOther;
+  return probe;
 }
 
 }  // namespace korva

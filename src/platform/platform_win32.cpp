@@ -1,6 +1,6 @@
 // The Windows host: DOS paths as they are (the host ignores letter case), Win32 file
-// handles, the local clock of the C runtime, and COMSPEC (or \COMMAND.COM) running
-// "type" to show the graph.
+// handles, the system's local clock, the console's code page, and COMSPEC (or
+// \COMMAND.COM) running "type" to show the graph.
 //
 // Texts are code-page-437 bytes, as the board's files and names were on DOS. Every
 // path and command line is therefore turned into UTF-16 through code page 437 and
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -238,8 +238,9 @@ void WriteAll(HANDLE handle, const Text& bytes, const Text& what) {
   while (left > 0) {
     const DWORD chunk = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
     DWORD put = 0;
-    if (WriteFile(handle, next, chunk, &put, nullptr) == 0 || put == 0) {
-      const DWORD error = put == 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    const BOOL written = WriteFile(handle, next, chunk, &put, nullptr);
+    const DWORD error = written == 0 ? GetLastError() : ERROR_WRITE_FAULT;
+    if (written == 0 || put == 0) {
       throw SystemFailure(error, "cannot write", what);
     }
     next += put;
@@ -461,8 +462,14 @@ class ReplacingWriter final : public ByteSink {
         return;
       }
       const DWORD error = GetLastError();
-      if (!HeldByAnother(error) || tried == kReplaceTries) {
+      if (!HeldByAnother(error)) {
         throw SystemFailure(error, "cannot replace the graph file", path_);
+      }
+      if (tried == kReplaceTries) {
+        throw SystemFailure(
+            error,
+            "cannot replace, within 5 seconds (another program may hold it open), the graph file",
+            path_);
       }
       Sleep(kReplacePause);
     }
@@ -555,22 +562,62 @@ void RefuseUnquotablePath(const Text& dos_path) {
   }
 }
 
+// The console's output code page as it was before the run, 0 while korva has not
+// changed it. The console belongs to whoever started korva (a board's event, an
+// operator's window), so it gets its own code page back on every way out.
+UINT code_page_to_restore = 0;
+
+void RestoreConsoleCodePage() {
+  const UINT previous = code_page_to_restore;
+  code_page_to_restore = 0;
+  if (previous != 0) {
+    SetConsoleOutputCP(previous);
+  }
+}
+
+// Ctrl+C, Ctrl+Break and a closed console window end korva in Windows' default way,
+// which runs no exit handler of the C runtime: put the code page back first.
+BOOL WINAPI RestoreCodePageOnInterrupt(DWORD) {
+  RestoreConsoleCodePage();
+  return FALSE;
+}
+
+// The graph and korva's own lines are code-page-437 bytes, and the interpreter's
+// "type" copies them as they are: a console showing them must read them as 437.
+// Output redirected to a file or a pipe has no code page and is left alone.
+void UseDosCodePageOnConsole() {
+  if (!IsConsole(STD_OUTPUT_HANDLE)) {
+    return;
+  }
+  const UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || previous == kDosCodePage) {
+    return;
+  }
+  if (SetConsoleOutputCP(kDosCodePage) == 0) {
+    return;  // the bytes still reach the console, only drawn in its own code page
+  }
+  code_page_to_restore = previous;
+  // A normal end and the error trap's end both leave through exit().
+  std::atexit(RestoreConsoleCodePage);
+  SetConsoleCtrlHandler(RestoreCodePageOnInterrupt, TRUE);
+}
+
 }  // namespace
 
 void PrepareProcess() {
   // korva writes CR LF itself. Its console lines go straight to the handle, but the C
   // runtime's stdout must never turn them into CR CR LF either.
   _setmode(_fileno(stdout), _O_BINARY);
-  _tzset();
+  UseDosCodePageOnConsole();
 }
 
+// The system's own local date: the C runtime would read TZ, and it understands only
+// the POSIX form ("EST5EDT"); a zone name such as "Europe/Berlin", which a board's
+// environment may well hold, it silently takes for UTC.
 CalendarDay TodayLocal() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_s(&local, &now) != 0) {
-    throw RunFailure("no local date");
-  }
-  return CalendarDay{local.tm_mon + 1, local.tm_mday};
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  return CalendarDay{local.wMonth, local.wDay};
 }
 
 Text HostPath(const Text& dos_path) {
@@ -683,17 +730,42 @@ void ShowThroughInterpreter(const Text& dos_path) {
 }
 
 void ReportConsoleFailure(const Text& report) {
-  const Text line = "korva: " + report + "\r\n";
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD ignored = 0;
-  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &ignored, nullptr);
+  WriteReasonLine(report);
   // GetConsoleMode, not _isatty: _isatty calls the NUL device a terminal too.
   if (IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE)) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD ignored = 0;
     const char prompt[] = "Press Enter to end.\r\n";
     WriteFile(error, prompt, sizeof prompt - 1, &ignored, nullptr);
     char key = 0;
     ReadFile(GetStdHandle(STD_INPUT_HANDLE), &key, 1, &ignored, nullptr);
   }
+}
+
+const char kHostLineEnd[] = "\r\n";
+
+// The reason's bytes stay code page 437, as the console's lines do.
+void WriteReasonLine(const Text& reason) {
+  const Text line = "korva: " + reason + kHostLineEnd;
+  DWORD ignored = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &ignored,
+            nullptr);
+}
+
+PathProbe ProbePath(const Text& dos_path) {
+  PathProbe probe;
+  probe.host_path = HostPath(dos_path);
+  const std::wstring wide_path = Widened(probe.host_path);
+  const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+  const DWORD error = GetLastError();
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    probe.host_error = "Windows error " + std::to_string(error);
+    return probe;
+  }
+  probe.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory
+               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? PathKind::kOther
+                                                            : PathKind::kRegularFile;
+  return probe;
 }
 
 }  // namespace korva

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "support/fault_process.h"
+#include "support/host.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -141,18 +142,22 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     std::string graph_file_name;
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
+    std::string reason;
   } rows[] = {
       {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
+       "korva: cannot write /dev/full: No space left on device\n"},
       {"a graph directory that is a regular file", "out", "graph.txt",
        [](FaultTest& board) {
          fs::remove_all(board.Path("out"));
          board.Write("out", kOldGraph);
        },
-       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); }},
+       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
+       "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
       {"a graph file name that is a directory", "out", "graph.txt",
        [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); }},
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
+       "korva: cannot create out/graph.txt: Is a directory\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -166,7 +171,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     const Outcome outcome = RunKeepingInputs("logs");
     EXPECT_EQ(outcome.standard_output,
               kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
-    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.standard_error, row.reason);
     EXPECT_EQ(outcome.exit_status, 1);
     row.check(*this);
     EXPECT_FALSE(Exists(row.graph_directory + "/graph.CBS"));
@@ -293,6 +298,9 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
 }
 
 TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
+  }
   // Execute bits are the one permission root cannot pass over.
   Write("not-executable", "#!/bin/sh\nexit 0\n");
   fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);

@@ -100,6 +100,8 @@ TEST_F(WindowsHostTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
     }
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor(upper, "OUT") + kErrorLines);
+    EXPECT_EQ(outcome.standard_error,
+              "korva: the graph file out\\" + name + " names a device, not a file on a disk\r\n");
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(OtherEntries("out", ""), std::vector<std::string>{});
   }
@@ -113,9 +115,12 @@ TEST_F(WindowsHostTest, AGraphNamingTheLogOrTheControlFileIsRefused) {
     std::string file_name;
     std::string progress;
     std::string untouched;
+    std::string reason;
   } rows[] = {
-      {"the call log", "logs", "GT.LOG", ProgressFor("GT.LOG", "LOGS"), "logs/gt.log"},
-      {"the control file", ".", "korva.ctl", ProgressFor("KORVA.CTL", "."), "KORVA.CTL"},
+      {"the call log", "logs", "GT.LOG", ProgressFor("GT.LOG", "LOGS"), "logs/gt.log",
+       "the graph file logs\\GT.LOG is the same file as logs\\gt.log, which the run reads"},
+      {"the control file", ".", "korva.ctl", ProgressFor("KORVA.CTL", "."), "KORVA.CTL",
+       "the graph file .\\korva.ctl is the same file as korva.ctl, which the run reads"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -126,6 +131,7 @@ TEST_F(WindowsHostTest, AGraphNamingTheLogOrTheControlFileIsRefused) {
     const std::string before = Read(row.untouched);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
+    EXPECT_EQ(outcome.standard_error, "korva: " + row.reason + "\r\n");
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read(row.untouched), before);
     EXPECT_EQ(Read("logs/gt.log"), log);
@@ -142,6 +148,10 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
     const HeldOpen viewer(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor("GRAPH.TXT", "OUT") + kErrorLines);
+    const std::string reason =
+        "korva: cannot replace, within 5 seconds (another program may hold it open), the graph "
+        "file out\\graph.txt: ";
+    EXPECT_EQ(outcome.standard_error.substr(0, reason.size()), reason);
     EXPECT_EQ(outcome.exit_status, 1);
   }
   EXPECT_EQ(Read("out/graph.txt"), old_graph);

@@ -1,5 +1,6 @@
 // Stands in for the command interpreter on Windows: notes the command line exactly as
-// it arrived in the file "args" of the current directory, and fails.
+// it arrived in the file "args" of the current directory, and the output code page of
+// its console (0 when it has none) in "console-code-page", and fails.
 //
 // Two more tasks for the tests of the run's handles and its lock, when the environment
 // asks for them:
@@ -38,6 +39,7 @@ bool Inherited(const std::string& value) {
 
 int main() {
   std::ofstream("args", std::ios::binary) << GetCommandLineA();
+  std::ofstream("console-code-page", std::ios::binary) << GetConsoleOutputCP();
   const std::string handle = Variable("KORVA_STAND_IN_HANDLE");
   if (!handle.empty()) {
     std::ofstream("handle", std::ios::binary)
