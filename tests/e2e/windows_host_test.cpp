@@ -171,6 +171,26 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
 }
 
+TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefused) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  const std::filesystem::path graph = Path("out/graph.txt");
+  ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  const Outcome kept = Run();
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(GetFileAttributesW(graph.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  const Outcome refused = Run();
+  EXPECT_EQ(refused.standard_error, "korva: the graph file out\\graph.txt is read-only\r\n");
+  EXPECT_EQ(refused.exit_status, 1);
+  SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+}
+
 TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/shown.txt", "yesterday's graph\r\n");
