@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 // windows.h makes WriteConsole a macro for its own console function.
 #undef WriteConsole
 
@@ -360,6 +362,7 @@ class ReplacingWriter final : public ByteSink {
       const DWORD error = GetLastError();
       throw SystemFailure(error, "cannot set the attributes of", path_);
     }
+    GiveAccessRights();
     if (!file_.Release()) {
       const DWORD error = GetLastError();
       throw SystemFailure(error, "cannot close", path_);
@@ -387,8 +390,8 @@ class ReplacingWriter final : public ByteSink {
 
   // Decided from the opened file itself: what it is, and whether the run reads it.
   void LookAtTheOldFile() {
-    const OpenedFile opened = OpenFile(target_, FILE_READ_ATTRIBUTES, kShareEverything,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const OpenedFile opened = OpenFile(target_, FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                       kShareEverything, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     const OwnedHandle old_file(opened.handle);
     if (!old_file.Valid()) {
       if (opened.error == ERROR_FILE_NOT_FOUND || opened.error == ERROR_PATH_NOT_FOUND) {
@@ -412,6 +415,7 @@ class ReplacingWriter final : public ByteSink {
     }
     constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    KeepAccessRights(old_file.Get());
     const DWORD kept = information.dwFileAttributes & kKept;
     attributes_ = kept == 0 ? FILE_ATTRIBUTE_NORMAL : kept;
     // A link keeps being a link: when the name itself is another file than the one it
@@ -428,6 +432,38 @@ class ReplacingWriter final : public ByteSink {
     }
   }
 
+  // Who may read and change the graph stays as it was: the old file's access list goes
+  // to the new one, inheriting from the folder as the old one did, or not.
+  void KeepAccessRights(HANDLE old_file) {
+    PACL access_list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetSecurityInfo(old_file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, &access_list, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) {
+      throw SystemFailure(error, "cannot read who may use the graph file", path_);
+    }
+    access_rights_.reset(descriptor);
+    access_list_ = access_list;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    protected_ = GetSecurityDescriptorControl(descriptor, &control, &revision) != 0 &&
+                 (control & SE_DACL_PROTECTED) != 0;
+  }
+
+  void GiveAccessRights() const {
+    if (access_rights_ == nullptr) {
+      return;
+    }
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        (protected_ ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    const DWORD error =
+        SetSecurityInfo(file_.Get(), SE_FILE_OBJECT, what, nullptr, nullptr, access_list_, nullptr);
+    if (error != ERROR_SUCCESS) {
+      throw SystemFailure(error, "cannot give the old access rights to", path_);
+    }
+  }
+
   // Beside the graph, named after it, and hidden so the board lists only the graph.
   void CreateTemporaryFile() {
     const std::wstring replaced = replaced_.empty() ? target_ : replaced_;
@@ -440,8 +476,8 @@ class ReplacingWriter final : public ByteSink {
       const std::wstring temporary = DirectoryPart(replaced) + name + marker;
       UnfinishedFiles::Instance().Add(temporary);
       const OpenedFile opened =
-          OpenFile(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW,
-                   FILE_ATTRIBUTE_HIDDEN);
+          OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                   FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
       if (opened.handle != INVALID_HANDLE_VALUE) {
         file_.Reset(opened.handle);
         temporary_ = temporary;
@@ -480,6 +516,12 @@ class ReplacingWriter final : public ByteSink {
   std::wstring replaced_;  // the file a link leads to, when the graph is a link
   std::wstring temporary_;
   DWORD attributes_ = FILE_ATTRIBUTE_NORMAL;
+  struct LocalFreer {
+    void operator()(void* memory) const { LocalFree(memory); }
+  };
+  std::unique_ptr<void, LocalFreer> access_rights_;
+  PACL access_list_ = nullptr;  // inside access_rights_
+  bool protected_ = false;
   OwnedHandle file_;
 };
 

@@ -3,6 +3,9 @@
 // handles the interpreter inherits. Run under Wine in CI.
 
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,52 @@ TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefus
   SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
   EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+}
+
+// The file's access list in the host's own notation, empty when it cannot be read.
+std::wstring AccessList(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(std::filesystem::path(path).c_str(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return L"";
+  }
+  wchar_t* text = nullptr;
+  std::wstring list;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+    list = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAccessList) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  // Everyone may read it, its owner may do anything, and nothing is inherited.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)(A;;FA;;;OW)",
+                                                                 SDDL_REVISION_1, &wanted, nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      std::filesystem::path(Path("out/graph.txt")).wstring().data(), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
+      nullptr);
+  LocalFree(wanted);
+  const std::wstring before = AccessList(Path("out/graph.txt"));
+  if (set != ERROR_SUCCESS || before.find(L"D:P") != 0) {
+    GTEST_SKIP() << "access lists are not kept here";
+  }
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(AccessList(Path("out/graph.txt")), before);
 }
 
 TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
