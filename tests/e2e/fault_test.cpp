@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -61,6 +62,16 @@ class FaultTest : public ScratchBoard {
   using ScratchBoard::Write;
 
  protected:
+  // The names in a folder of the board, in byte order: a run leaves no temporary file.
+  std::vector<std::string> EntriesOf(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path(relative))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   // Runs korva with the control file and the log dated three years back, and checks
   // that the run changed neither (a log that is not a regular file is only kept).
   Outcome RunKeepingInputs(const std::string& log_directory,
@@ -174,13 +185,15 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
   EXPECT_FALSE(fs::exists("/dev/full.CBS"));
 }
 
-TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
+TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   // Without SIGXFSZ ignored the host would kill korva at the limit.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
   const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 1000);
   EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
 }
 
 TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {

@@ -79,10 +79,7 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   } rows[] = {
       {"an empty bar glyph", no_glyph, {}, old_graph},
       {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
-      {"a board name of 82 bytes",
-       long_name,
-       {},
-       std::string(30, ' ') + "Daily Korva Graph for\r\n"},
+      {"a board name of 82 bytes, found after the title line", long_name, {}, old_graph},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +89,12 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read("out/graph.txt"), row.graph_left);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+      EXPECT_EQ(entry.path().filename(), "graph.txt") << "no temporary file is left";
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
   }
 
   LayOut(no_directory, "");
@@ -152,7 +155,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   EXPECT_EQ(outcome.standard_output,
             kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("args"), "-c\nexec cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("args"), "-c\ncommand -p cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
 }
 
 TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
