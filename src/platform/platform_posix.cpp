@@ -837,6 +837,12 @@ std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
 
 namespace {
 
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 class ControlFileLock final : public BoardLock {
  public:
   explicit ControlFileLock(const Text& dos_path) {
@@ -844,18 +850,21 @@ class ControlFileLock final : public BoardLock {
     struct stat info;
     descriptor_ = OpenRegularForReading(walked, info);
     RememberFileRead(info, walked.host_path);
-    // Polled rather than waited for, so that a run held up by another gives up in time.
-    constexpr int kTries = 600;
-    for (int tried = 0; flock(descriptor_.Get(), LOCK_EX | LOCK_NB) != 0; ++tried) {
+    // Polled rather than waited for, so that a run held up by another gives up in time;
+    // the first looks come soon, as a run seldom holds the board for long.
+    constexpr std::int64_t kMostWaitMilliseconds = 60 * 1000;
+    const std::int64_t give_up = MonotonicMilliseconds() + kMostWaitMilliseconds;
+    for (useconds_t pause = 1000; flock(descriptor_.Get(), LOCK_EX | LOCK_NB) != 0;
+         pause = std::min<useconds_t>(pause * 2, 100 * 1000)) {
       const int error = errno;
       if (error != EWOULDBLOCK && error != EINTR) {
         throw SystemFailure(error, "cannot lock", walked.host_path);
       }
-      if (tried == kTries) {
+      if (MonotonicMilliseconds() >= give_up) {
         throw RunFailure("another run holds the board (" + walked.host_path +
                          " locked) for more than 60 seconds");
       }
-      usleep(100 * 1000);
+      usleep(pause);
     }
   }
 
