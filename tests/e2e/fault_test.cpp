@@ -6,8 +6,10 @@
 // log as they were, modification times included. POSIX hosts only: the faults are
 // made of /dev/full, pipes, file modes and file-size limits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -575,6 +578,54 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
     EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
   }
+}
+
+TEST_F(FaultTest, ARunWaitsWhileAnotherHoldsTheBoard) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const int held = open(Path("KORVA.CTL").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int run = StartKorvaIn(board_, Path("../run.out"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(Exists("out/graph.txt")) << "the run went on while the board was held";
+  close(held);
+  EXPECT_EQ(EndOfRun(run), 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+}
+
+TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
+  // A stand-in for a hostile user of a shared folder swaps the graph file between a
+  // regular file and a link of their own to a file of the operator's, as fast as it
+  // can, while korva runs; only root can make a link that belongs to someone else.
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a link owned by another user needs root";
+  }
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("victim.txt", kOldGraph);
+  std::atomic<bool> running{true};
+  std::thread swapper([&] {
+    while (running) {
+      const std::string link = Path("out/swap-link");
+      if (symlink("../victim.txt", link.c_str()) == 0 && lchown(link.c_str(), 65534, 65534) == 0) {
+        std::rename(link.c_str(), Path("out/graph.txt").c_str());
+      }
+      Write("out/swap-file", kOldGraph);
+      std::rename(Path("out/swap-file").c_str(), Path("out/graph.txt").c_str());
+    }
+  });
+  int refused = 0;
+  for (int run = 0; run < 100; ++run) {
+    const int status = EndOfRun(StartKorvaIn(board_, Path("../run.out")));
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    refused += status == 1;
+  }
+  running = false;
+  swapper.join();
+  EXPECT_EQ(Read("victim.txt"), kOldGraph) << "a write went through the link";
+  fs::remove(Path("out/swap-link"));
+  fs::remove(Path("out/swap-file"));
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+  RecordProperty("refused", refused);
 }
 
 // Two boards whose control file is one file (hard links), each with its own log, both
