@@ -190,6 +190,11 @@ CalendarDay TodayLocal() {
   return CalendarDay{local.tm_mon + 1, local.tm_mday};
 }
 
+// The local date comes from the system's own zone; TZ names no file here.
+Text TimeZoneNote() {
+  return Text();
+}
+
 Text HostPath(const Text& dos_path) {
   return dos_path;
 }

@@ -411,10 +411,12 @@ TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
 
 TEST_F(FaultTest, TheInterpreterStartsCleanWhateverKorvaInherited) {
   // A stand-in interpreter notes what it was given: a descriptor 7 of korva's parent,
-  // the signals blocked and those ignored (as bit masks of /proc).
+  // the signals blocked and those ignored (as bit masks of /proc). It reads them with
+  // builtins only: a shell blocks every signal while it starts a command.
   Write("interpreter",
         "#!/bin/sh\n{ if [ -e /proc/$$/fd/7 ]; then echo 'descriptor 7'; fi\n"
-        "  grep -E '^Sig(Blk|Ign)' /proc/$$/status; } > seen\n");
+        "  while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac\n"
+        "  done < /proc/$$/status; } > seen\n");
   fs::permissions(Path("interpreter"), fs::perms::owner_all);
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   ParentState parent;
