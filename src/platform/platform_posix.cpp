@@ -200,7 +200,10 @@ Descriptor OpenLinkedDirectory(int directory, const Text& name, const Text& show
     const int error = errno;
     throw SystemFailure(error, "cannot open the directory", shown);
   }
-  if (S_ISLNK(link.st_mode) && link.st_uid != geteuid() && link.st_uid != 0) {
+  if (!S_ISLNK(link.st_mode)) {
+    throw SystemFailure(ENOTDIR, "cannot open the directory", shown);
+  }
+  if (link.st_uid != geteuid() && link.st_uid != 0) {
     throw RunFailure("the directory " + shown + " is a symbolic link owned by user " +
                      NumberText(link.st_uid) + ", which korva does not follow");
   }
@@ -245,7 +248,7 @@ WalkedPath WalkTo(const Text& host_path, bool match_case, Descriptor start = Des
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next >= 0) {
         walked.directory = Descriptor(next);
-      } else if (errno == ELOOP) {
+      } else if (errno == ELOOP || errno == ENOTDIR) {  // a link, or no directory at all
         walked.directory = OpenLinkedDirectory(walked.directory.Get(), name, walked.host_path);
       } else {
         const int error = errno;

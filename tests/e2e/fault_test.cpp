@@ -540,6 +540,38 @@ TEST_F(FaultTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOwn) {
   }
 }
 
+TEST_F(FaultTest, AFolderThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
+  // Boards often keep their folders elsewhere behind a link of the operator's (or of
+  // the system's, owned by root); a link of another user could send the graph anywhere.
+  const bool root = geteuid() == 0;
+  for (const bool someone_elses : {false, true}) {
+    SCOPED_TRACE(someone_elses ? "someone else's link" : "korva's own link");
+    if (someone_elses && !root) {
+      continue;
+    }
+    fs::remove_all(Path("out"));
+    fs::remove_all(Path("real"));
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    fs::remove_all(Path("out"));
+    MakeDirectory("real");
+    fs::create_directory_symlink("real", Path("out"));
+    if (someone_elses) {
+      ASSERT_EQ(lchown(Path("out").c_str(), 65534, 65534), 0);
+    }
+    const Outcome outcome = RunKeepingInputs("logs");
+    if (someone_elses) {
+      EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(EntriesOf("real"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(outcome.standard_output,
+                kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+      EXPECT_EQ(outcome.exit_status, 0);
+      EXPECT_EQ(Read("real/graph.txt"), Golden("rusty_modem.txt"));
+    }
+  }
+}
+
 TEST_F(FaultTest, AReplacedGraphKeepsItsPermissionsAndOwner) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
