@@ -373,6 +373,26 @@ extern "C" void RemoveTemporaryAndEnd(int signal_number) {
   errno = saved;
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP back while the temporary file is made and noted,
+// so that a signal finds it either not yet there or known to the handler.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      sigaddset(&held, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 void CatchEndingSignals() {
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction now;
@@ -500,15 +520,15 @@ class GraphWriter final : public ByteSink {
     const mode_t mode = target_.replaces ? S_IRUSR | S_IWUSR : 0666;
     for (int tries = 0; tries < 100 && !file_.Valid(); ++tries) {
       temporary_ = TemporaryName(target_.place.name, static_cast<unsigned>(random()));
-      ArmTemporary(target_.place.directory.Get(), temporary_);
-      file_ = Descriptor(openat(target_.place.directory.Get(), temporary_.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-      if (!file_.Valid()) {
-        const int error = errno;
-        DisarmTemporary();
-        if (error != EEXIST) {
-          throw SystemFailure(error, "cannot create the graph file", HostPath());
-        }
+      const EndingSignalsHeld held;
+      const int made = openat(target_.place.directory.Get(), temporary_.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      const int error = errno;
+      if (made >= 0) {
+        file_ = Descriptor(made);
+        ArmTemporary(target_.place.directory.Get(), temporary_);
+      } else if (error != EEXIST) {
+        throw SystemFailure(error, "cannot create the graph file", HostPath());
       }
     }
     if (!file_.Valid()) {
