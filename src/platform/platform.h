@@ -20,7 +20,7 @@ struct CalendarDay {
 // untranslated.
 void PrepareProcess();
 
-// The host's local date, time zone honoured.
+// The local date: on POSIX hosts in the zone TZ gives, on Windows the system's own.
 CalendarDay TodayLocal();
 
 // Why the time zone is not the one the environment names (TZ naming something that is

@@ -1,6 +1,6 @@
 // The Windows host: DOS paths as they are (the host ignores letter case), Win32 file
-// handles, the local clock of the C runtime, and COMSPEC (or \COMMAND.COM) running
-// "type" to show the graph.
+// handles, the system's local clock, the console's code page, and COMSPEC (or
+// \COMMAND.COM) running "type" to show the graph.
 //
 // Texts are code-page-437 bytes, as the board's files and names were on DOS. Every
 // path and command line is therefore turned into UTF-16 through code page 437 and
@@ -15,7 +15,7 @@
 
 #include <climits>
 #include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -172,22 +172,62 @@ void RefuseUnquotablePath(const Text& dos_path) {
   }
 }
 
+// The console's output code page as it was before the run, 0 while korva has not
+// changed it. The console belongs to whoever started korva (a board's event, an
+// operator's window), so it gets its own code page back on every way out.
+UINT code_page_to_restore = 0;
+
+void RestoreConsoleCodePage() {
+  const UINT previous = code_page_to_restore;
+  code_page_to_restore = 0;
+  if (previous != 0) {
+    SetConsoleOutputCP(previous);
+  }
+}
+
+// Ctrl+C, Ctrl+Break and a closed console window end korva in Windows' default way,
+// which runs no exit handler of the C runtime: put the code page back first.
+BOOL WINAPI RestoreCodePageOnInterrupt(DWORD) {
+  RestoreConsoleCodePage();
+  return FALSE;
+}
+
+// The graph and korva's own lines are code-page-437 bytes, and the interpreter's
+// "type" copies them as they are: a console showing them must read them as 437.
+// Output redirected to a file or a pipe has no code page and is left alone.
+void UseDosCodePageOnConsole() {
+  if (!IsConsole(STD_OUTPUT_HANDLE)) {
+    return;
+  }
+  const UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || previous == kDosCodePage) {
+    return;
+  }
+  if (SetConsoleOutputCP(kDosCodePage) == 0) {
+    return;  // the bytes still reach the console, only drawn in its own code page
+  }
+  code_page_to_restore = previous;
+  // A normal end and the error trap's end both leave through exit().
+  std::atexit(RestoreConsoleCodePage);
+  SetConsoleCtrlHandler(RestoreCodePageOnInterrupt, TRUE);
+}
+
 }  // namespace
 
 void PrepareProcess() {
   // korva writes CR LF itself. Its console lines go straight to the handle, but the C
   // runtime's stdout must never turn them into CR CR LF either.
   _setmode(_fileno(stdout), _O_BINARY);
-  _tzset();
+  UseDosCodePageOnConsole();
 }
 
+// The system's own local date: the C runtime would read TZ, and it understands only
+// the POSIX form ("EST5EDT"); a zone name such as "Europe/Berlin", which a board's
+// environment may well hold, it silently takes for UTC.
 CalendarDay TodayLocal() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_s(&local, &now) != 0) {
-    throw RunFailure("no local date");
-  }
-  return CalendarDay{local.tm_mon + 1, local.tm_mday};
+  SYSTEMTIME local{};
+  GetLocalTime(&local);
+  return CalendarDay{local.wMonth, local.wDay};
 }
 
 // The local date comes from the system's own zone; TZ names no file here.

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "support/fault_process.h"
+#include "support/host.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -335,6 +336,9 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
 }
 
 TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
+  }
   // Execute bits are the one permission root cannot pass over.
   Write("not-executable", "#!/bin/sh\nexit 0\n");
   fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);

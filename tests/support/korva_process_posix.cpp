@@ -158,6 +158,10 @@ int EndOfRun(int process) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+bool RunsUnderWine() {
+  return false;
+}
+
 void MakeNamedPipe(const std::string& path) {
   if (mkfifo(path.c_str(), 0644) != 0) {
     std::perror(path.c_str());

@@ -37,6 +37,8 @@ std::string AnsweredToday(const std::string& hour);
 // The log for the given calls per hour 1 to 24, with some noise lines of other days
 // and of unanswered calls between them.
 std::string LogWithTally(const std::array<int, 24>& calls);
+// The same for the day whose key is given.
+std::string LogWithTally(const std::array<int, 24>& calls, const std::string& day_key);
 
 // The calls of the reference board, "The Rusty Modem BBS".
 extern const std::array<int, 24> kRustyModemCalls;

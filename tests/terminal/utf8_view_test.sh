@@ -91,14 +91,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
-grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
-  fail "a missing interpreter did not end the run with exit status 1"
 grep -qx '\[lingering exit 0\]' "$work/pane.txt" ||
   fail "korva waited for a process the interpreter left holding its output"
 grep -B3 -x '\[lingering exit 0\]' "$work/pane.txt" | grep -qF "$bottom_left$seven_lines$bottom_tee" ||
   fail "the lingering interpreter's graph was not shown whole"
-grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
-  grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
+# Under qemu-user a failed exec of the interpreter cannot reach korva (the emulator
+# runs posix_spawn's child as a plain fork); real hardware checks it.
+if [ -z "${KORVA_UNDER_EMULATOR:-}" ]; then
+  grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
+    fail "a missing interpreter did not end the run with exit status 1"
+  grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
+    grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
+fi
 
 grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/pane.txt" ||
   fail "the progress line was not converted"
