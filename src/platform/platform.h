@@ -65,4 +65,23 @@ void ShowThroughInterpreter(const Text& dos_path);
 // then, when someone sits at a terminal, a wait for a key.
 void ReportConsoleFailure(const Text& report);
 
+// The host's own line end, for what korva writes for people rather than for the board
+// (the usage text, the check's report, the reason line): LF on POSIX, CR LF on Windows.
+extern const char kHostLineEnd[];
+
+// One line on standard error: "korva: ", the reason and the host's line end. The
+// reason's bytes above 127 are converted from code page 437 when standard error is a
+// UTF-8 terminal. A failed write is ignored: there is nowhere left to tell of it.
+void WriteReasonLine(const Text& reason);
+
+// What a DOS path names at the moment it is looked at; only for telling the operator
+// what is wrong, never for deciding what a later open finds.
+enum class PathKind { kMissing, kDirectory, kRegularFile, kOther };
+struct PathProbe {
+  PathKind kind = PathKind::kMissing;
+  Text host_path;   // the path HostPath gives
+  Text host_error;  // the host's text for why it could not be looked at, when missing
+};
+PathProbe ProbePath(const Text& dos_path);
+
 }  // namespace korva

@@ -220,8 +220,10 @@ Descriptor OpenLinkedDirectory(int directory, const Text& name, const Text& show
 // renamed meanwhile. The last component is only named, not opened.
 // A relative path starts at `start` (whose host path is `shown`), else at the current
 // directory.
+// With `only_naming`, a directory that cannot be opened ends the walk instead: the rest
+// of the path follows as spelled, and no directory is held.
 WalkedPath WalkTo(const Text& host_path, bool match_case, Descriptor start = Descriptor(),
-                  const Text& shown = Text()) {
+                  const Text& shown = Text(), bool only_naming = false) {
   const bool absolute = !host_path.empty() && host_path[0] == '/';
   if (absolute || !start.Valid()) {
     start = Descriptor(open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -246,12 +248,24 @@ WalkedPath WalkTo(const Text& host_path, bool match_case, Descriptor start = Des
     if (!name.empty() && name != ".") {
       const int next = openat(walked.directory.Get(), name.c_str(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int error = errno;
       if (next >= 0) {
         walked.directory = Descriptor(next);
-      } else if (errno == ELOOP || errno == ENOTDIR) {  // a link, or no directory at all
+      } else if (only_naming) {
+        struct stat link;
+        const bool followed =
+            fstatat(walked.directory.Get(), name.c_str(), &link, 0) == 0 && S_ISDIR(link.st_mode);
+        walked.directory = Descriptor(followed ? openat(walked.directory.Get(), name.c_str(),
+                                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                               : -1);
+        if (!walked.directory.Valid()) {
+          walked.host_path += host_path.substr(slash + 1);
+          walked.name.clear();
+          return walked;
+        }
+      } else if (error == ELOOP || error == ENOTDIR) {  // a link, or no directory at all
         walked.directory = OpenLinkedDirectory(walked.directory.Get(), name, walked.host_path);
       } else {
-        const int error = errno;
         throw SystemFailure(error, "cannot open the directory", walked.host_path);
       }
     }
@@ -596,21 +610,43 @@ class GraphWriter final : public ByteSink {
   Descriptor file_;
 };
 
-// Whether what korva shows must become UTF-8: only on a terminal whose locale speaks
-// UTF-8. Redirected output, like the graph files, keeps its code-page-437 bytes. The
-// C library goes back to the "C" locale afterwards, so nothing else changes.
-bool ConsoleIsUtf8Terminal() {
-  static const bool utf8_terminal = [] {
-    if (!isatty(STDOUT_FILENO)) {
-      return false;
-    }
-    bool utf8 = false;
+// Whether a locale name says UTF-8: "en_US.UTF-8", "C.utf8", any case.
+bool NamesUtf8(const char* locale_name) {
+  Text name;
+  for (const char* byte = locale_name; *byte != '\0'; ++byte) {
+    name += LowerAscii(*byte);
+  }
+  return name.find("utf-8") != Text::npos || name.find("utf8") != Text::npos;
+}
+
+// Whether the locale's character set is UTF-8. Minimal systems often set LANG to a
+// UTF-8 locale that is not installed; setlocale then fails, but the terminal still
+// speaks UTF-8, so the first of LC_ALL, LC_CTYPE, LANG that is set decides. The C
+// library goes back to the "C" locale afterwards, so nothing else changes.
+bool LocaleSpeaksUtf8() {
+  static const bool utf8 = [] {
+    bool speaks_utf8 = false;
     if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+      speaks_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    } else {
+      for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+          speaks_utf8 = NamesUtf8(value);
+          break;
+        }
+      }
     }
     std::setlocale(LC_CTYPE, "C");
-    return utf8;
+    return speaks_utf8;
   }();
+  return utf8;
+}
+
+// Whether what korva shows must become UTF-8: only on a terminal whose locale speaks
+// UTF-8. Redirected output, like the graph files, keeps its code-page-437 bytes.
+bool ConsoleIsUtf8Terminal() {
+  static const bool utf8_terminal = isatty(STDOUT_FILENO) && LocaleSpeaksUtf8();
   return utf8_terminal;
 }
 
@@ -719,7 +755,7 @@ class InterpreterChild {
     posix_spawnattr_destroy(&attributes);
     if (refused != 0) {
       child_ = 0;
-      throw SystemFailure(refused, "cannot start the command interpreter", interpreter);
+      throw SystemFailure(refused, "cannot start", interpreter);
     }
   }
   ~InterpreterChild() {
@@ -738,7 +774,7 @@ class InterpreterChild {
       if (errno != EINTR) {
         const int error = errno;
         child_ = 0;
-        throw SystemFailure(error, "cannot wait for the command interpreter", name_);
+        throw SystemFailure(error, "cannot wait for", name_);
       }
     }
     child_ = 0;
@@ -751,7 +787,7 @@ class InterpreterChild {
     if (ended < 0 && errno != EINTR) {
       const int error = errno;
       child_ = 0;
-      throw SystemFailure(error, "cannot wait for the command interpreter", name_);
+      throw SystemFailure(error, "cannot wait for", name_);
     }
     if (ended == child_) {
       child_ = 0;
@@ -847,7 +883,7 @@ CalendarDay TodayLocal() {
 }
 
 Text HostPath(const Text& dos_path) {
-  return WalkDosPath(dos_path).host_path;
+  return WalkTo(WithForwardSlashes(dos_path), true, Descriptor(), Text(), true).host_path;
 }
 
 std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path) {
@@ -929,15 +965,37 @@ void ShowThroughInterpreter(const Text& dos_path) {
 }
 
 void ReportConsoleFailure(const Text& report) {
-  const Text line = "korva: " + report + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  WriteReasonLine(report);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
     const char prompt[] = "Press Enter to end.\n";
-    ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
+    ssize_t ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
     char key;
     ignored = read(STDIN_FILENO, &key, 1);
+    (void)ignored;
   }
+}
+
+const char kHostLineEnd[] = "\n";
+
+void WriteReasonLine(const Text& reason) {
+  const bool utf8 = isatty(STDERR_FILENO) && LocaleSpeaksUtf8();
+  const Text line = "korva: " + (utf8 ? Cp437ToUtf8(reason) : reason) + kHostLineEnd;
+  const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
+}
+
+PathProbe ProbePath(const Text& dos_path) {
+  PathProbe probe;
+  probe.host_path = HostPath(dos_path);
+  struct stat info;
+  if (stat(probe.host_path.c_str(), &info) != 0) {
+    probe.host_error = std::strerror(errno);
+    return probe;
+  }
+  probe.kind = S_ISDIR(info.st_mode)   ? PathKind::kDirectory
+               : S_ISREG(info.st_mode) ? PathKind::kRegularFile
+                                       : PathKind::kOther;
+  return probe;
 }
 
 }  // namespace korva

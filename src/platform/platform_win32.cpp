@@ -285,17 +285,40 @@ void ShowThroughInterpreter(const Text& dos_path) {
 }
 
 void ReportConsoleFailure(const Text& report) {
-  const Text line = "korva: " + report + "\r\n";
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD ignored = 0;
-  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &ignored, nullptr);
+  WriteReasonLine(report);
   // GetConsoleMode, not _isatty: _isatty calls the NUL device a terminal too.
   if (IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE)) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD ignored = 0;
     const char prompt[] = "Press Enter to end.\r\n";
     WriteFile(error, prompt, sizeof prompt - 1, &ignored, nullptr);
     char key = 0;
     ReadFile(GetStdHandle(STD_INPUT_HANDLE), &key, 1, &ignored, nullptr);
   }
+}
+
+const char kHostLineEnd[] = "\r\n";
+
+// The reason's bytes stay code page 437, as the console's lines do.
+void WriteReasonLine(const Text& reason) {
+  const Text line = "korva: " + reason + kHostLineEnd;
+  DWORD ignored = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &ignored,
+            nullptr);
+}
+
+PathProbe ProbePath(const Text& dos_path) {
+  PathProbe probe;
+  probe.host_path = HostPath(dos_path);
+  const DWORD attributes = GetFileAttributesW(Widened(probe.host_path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    probe.host_error = "Windows error " + std::to_string(GetLastError());
+    return probe;
+  }
+  probe.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory
+               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? PathKind::kOther
+                                                            : PathKind::kRegularFile;
+  return probe;
 }
 
 }  // namespace korva

@@ -162,38 +162,48 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     std::string graph_file_name;
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
+    std::string reason;
   } rows[] = {
       {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
+       "korva: the graph file /dev/full is a character device, not a regular file\n"},
       // A device is refused before anything is written: /dev/zero would be shown
       // without end, and /dev/null would pass for a graph written.
       {"the graph file /dev/zero", "/dev", "zero", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); }},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
+       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
       {"the graph file /dev/null", "/dev", "null", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
+       "korva: the graph file /dev/null is a character device, not a regular file\n"},
       {"a graph file that is a link to /dev/zero", "out", "graph.txt",
        [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); }},
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
+       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
       // The run's own inputs, found as the letter-case rule finds them (the inputs are
       // checked to be unchanged for every row).
       {"a graph file that is the call log", "logs", "GT.LOG", [](FaultTest&) {},
-       [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); }},
+       [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); },
+       "korva: the graph file logs/gt.log is the file logs/gt.log that korva reads\n"},
       {"a graph file that is the control file", ".", "korva.ctl", [](FaultTest&) {},
-       [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); }},
+       [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); },
+       "korva: the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads\n"},
       {"a graph file that is a hard link to the call log", "out", "graph.txt",
        [](FaultTest& board) {
          fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
        },
-       [](FaultTest&) {}},
+       [](FaultTest&) {},
+       "korva: the graph file out/graph.txt is the file logs/gt.log that korva reads\n"},
       {"a graph directory that is a regular file", "out", "graph.txt",
        [](FaultTest& board) {
          fs::remove_all(board.Path("out"));
          board.Write("out", kOldGraph);
        },
-       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); }},
+       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
+       "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
       {"a graph file name that is a directory", "out", "graph.txt",
        [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); }},
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
+       "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -207,7 +217,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     const Outcome outcome = RunKeepingInputs("logs");
     EXPECT_EQ(outcome.standard_output,
               kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
-    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.standard_error, row.reason);
     EXPECT_EQ(outcome.exit_status, 1);
     row.check(*this);
     EXPECT_FALSE(Exists(row.graph_directory + "/graph.CBS"));
@@ -489,6 +499,12 @@ TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
     EXPECT_EQ(outcome.standard_output.size(),
               kBanner.size() + kProgress.size() + 4 + Golden("rusty_modem.txt").size());
     EXPECT_EQ(outcome.exit_status, 0);
+    const Outcome check = RunKorvaWithArguments(board_, {"--check"}, row);
+    EXPECT_NE(check.standard_output.find("  Note: the time zone file "), std::string::npos)
+        << check.standard_output;
+    EXPECT_NE(check.standard_output.find(" is a named pipe, so the time zone is UTC"),
+              std::string::npos);
+    EXPECT_EQ(check.exit_status, 0);
   }
 }
 

@@ -45,15 +45,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
   return environment;
 }
 
-}  // namespace
-
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
-  return RunKorvaWithFaults(folder, changes, StandardOutput::kCaptured);
-}
-
-Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                           StandardOutput output, unsigned long file_size_limit,
-                           const ParentState& parent) {
+Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
+               const std::vector<EnvironmentChange>& changes, StandardOutput output,
+               unsigned long file_size_limit, const ParentState& parent) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
@@ -110,8 +104,12 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
       _exit(127);
     }
     alarm(120);
-    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
-    execve(KORVA_BINARY, argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execve(KORVA_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   if (pipe_ends[1] >= 0) {
@@ -124,6 +122,23 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
   outcome.standard_error = Slurp(err_path);
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+}  // namespace
+
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  return Launch(folder, {}, changes, StandardOutput::kCaptured, 0, {});
+}
+
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) {
+  return Launch(folder, arguments, changes, StandardOutput::kCaptured, 0, {});
+}
+
+Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
+                           StandardOutput output, unsigned long file_size_limit,
+                           const ParentState& parent) {
+  return Launch(folder, {}, changes, output, file_size_limit, parent);
 }
 
 int StartKorvaIn(const std::string& folder, const std::string& output_path) {

@@ -80,14 +80,18 @@ HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-Outcome RunKorva(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                 bool on_console) {
+Outcome RunKorva(const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::vector<EnvironmentChange>& changes, bool on_console) {
   const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
   const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
   // The build gives the path as the build host spells it; it is taken from the current
   // drive, which under Wine is the one that maps the build host's root.
   const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
   std::wstring command_line = L"\"" + korva + L"\"";
+  // The tests' arguments are plain options, with nothing to quote.
+  for (const std::string& argument : arguments) {
+    command_line += L" " + Wide(argument);
+  }
   std::wstring environment = ChildEnvironment(changes);
 
   STARTUPINFOW startup{};
@@ -125,12 +129,17 @@ Outcome RunKorva(const std::string& folder, const std::vector<EnvironmentChange>
 }
 
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
-  return RunKorva(folder, changes, false);
+  return RunKorva(folder, {}, changes, false);
+}
+
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) {
+  return RunKorva(folder, arguments, changes, false);
 }
 
 Outcome RunKorvaOnConsole(const std::string& folder,
                           const std::vector<EnvironmentChange>& changes) {
-  return RunKorva(folder, changes, true);
+  return RunKorva(folder, {}, changes, true);
 }
 
 bool RunsUnderWine() {

@@ -128,4 +128,9 @@ Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes) const {
   return RunKorvaIn(board_, changes);
 }
 
+Outcome ScratchBoard::RunWith(const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) const {
+  return RunKorvaWithArguments(board_, arguments, changes);
+}
+
 }  // namespace korva::testing

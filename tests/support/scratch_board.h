@@ -78,6 +78,8 @@ class ScratchBoard : public ::testing::Test {
   void LayOut(const BoardLines& lines, const std::string& log) const;
 
   Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
+  Outcome RunWith(const std::vector<std::string>& arguments,
+                  const std::vector<EnvironmentChange>& changes = {}) const;
 
   std::string root_;
   std::string board_;

@@ -63,15 +63,19 @@ exec /bin/sh "$@"
 LINGERING
 chmod +x "$work/lingering.sh"
 
-# The pane runs korva on the terminal, once more with no interpreter to start (the
-# pipe to it must not hide that failure), then once redirected to a file and once into
-# a pipe, then tells the test it is done and waits to be captured.
+# The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
+# is not installed, once more with no interpreter to start (the pipe to it must not
+# hide that failure, and its reason line is converted too), then once redirected to a
+# file and once into a pipe, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
 export LC_ALL=C.UTF-8
 "$korva"
 echo "[korva exit \$?]"
-COMSPEC=/no/such/interpreter "$korva"
+echo "[missing locale]"
+env -u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8 "$korva"
+echo "[missing locale exit \$?]"
+COMSPEC=/no/such/interpr\$'\\x81'ter "$korva"
 echo "[no interpreter exit \$?]"
 COMSPEC="$work/lingering.sh" timeout 20 "$korva"
 echo "[lingering exit \$?]"
@@ -80,7 +84,7 @@ echo "[lingering exit \$?]"
 tmux -S "$socket" wait-for -S korva-done
 exec cat
 PANE
-tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 100 "bash $work/pane.sh"
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 160 "bash $work/pane.sh"
 tmux -S "$socket" wait-for korva-done
 
 # The pane may still be taking in the last bytes korva wrote: read it again until
@@ -100,9 +104,19 @@ grep -B3 -x '\[lingering exit 0\]' "$work/pane.txt" | grep -qF "$bottom_left$sev
 if [ -z "${KORVA_UNDER_EMULATOR:-}" ]; then
   grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
     fail "a missing interpreter did not end the run with exit status 1"
-  grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
-    grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
+  grep -A2 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" | tail -n 2 | tr '\n' '|' |
+    grep -qx "korva: cannot start /no/such/interpr${u_diaeresis}ter: No such file or directory|\\[no interpreter exit 1\\]|" ||
+    fail "no error lines and converted reason line before the failed run's end"
 fi
+
+# A UTF-8 locale that is named but not installed still means a UTF-8 terminal.
+sed -n '/^\[missing locale\]$/,/^\[missing locale exit/p' "$work/pane.txt" >"$work/missing.txt"
+grep -qx '\[missing locale exit 0\]' "$work/missing.txt" ||
+  fail "korva did not end with exit status 0 under a missing locale"
+grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/missing.txt" ||
+  fail "the progress line was not converted under a missing UTF-8 locale"
+grep -qF "$top_left$seven_lines$top_tee" "$work/missing.txt" ||
+  fail "the frame was not converted under a missing UTF-8 locale"
 
 grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/pane.txt" ||
   fail "the progress line was not converted"
