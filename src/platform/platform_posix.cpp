@@ -96,26 +96,34 @@ class Descriptor {
   int descriptor_;
 };
 
-// What a name in a directory turned out to be, from fstat of what was opened.
-struct FileIdentity {
+// A file this run reads (the control file, the call log), known by device and inode
+// from fstat of what was opened.
+struct FileRead {
   dev_t device;
   ino_t inode;
+  Text host_path;
 };
 
-// Files this run reads (the control file, the call log): a graph path must never name
-// one of them, or the graph would replace the input it was made from.
-std::vector<std::pair<FileIdentity, Text>>& FilesRead() {
-  static std::vector<std::pair<FileIdentity, Text>> files;
+// A graph path must never name a file the run reads, or the graph would replace the
+// input it was made from.
+std::vector<FileRead>& FilesRead() {
+  static std::vector<FileRead> files;
   return files;
 }
 
-void RememberFileRead(const struct stat& info, const Text& host_path) {
-  for (const auto& file : FilesRead()) {
-    if (file.first.device == info.st_dev && file.first.inode == info.st_ino) {
-      return;
+const FileRead* FindFileRead(const struct stat& info) {
+  for (const FileRead& file : FilesRead()) {
+    if (file.device == info.st_dev && file.inode == info.st_ino) {
+      return &file;
     }
   }
-  FilesRead().push_back({FileIdentity{info.st_dev, info.st_ino}, host_path});
+  return nullptr;
+}
+
+void RememberFileRead(const struct stat& info, const Text& host_path) {
+  if (FindFileRead(info) == nullptr) {
+    FilesRead().push_back(FileRead{info.st_dev, info.st_ino, host_path});
+  }
 }
 
 Text TypeOfFile(mode_t mode) {
@@ -438,11 +446,9 @@ Text DirectoryPart(const Text& host_path) {
 }
 
 void RefuseFileRead(const struct stat& info, const Text& host_path) {
-  for (const auto& file : FilesRead()) {
-    if (file.first.device == info.st_dev && file.first.inode == info.st_ino) {
-      throw RunFailure("the graph file " + host_path + " is the file " + file.second +
-                       " that korva reads");
-    }
+  if (const FileRead* file = FindFileRead(info)) {
+    throw RunFailure("the graph file " + host_path + " is the file " + file->host_path +
+                     " that korva reads");
   }
 }
 
