@@ -95,6 +95,7 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
     std::string windows_reason;  // where Windows says it otherwise
     bool check_knows;            // whether --check can tell without writing or starting anything
     Hosts hosts;
+    bool needs_failed_start_reported = false;
   } rows[] = {
       {"no control file",
        {},
@@ -208,7 +209,8 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        "cannot start /no/such/interpreter: No such file or directory",
        "",
        false,
-       Hosts::kPosixOnly},
+       Hosts::kPosixOnly,
+       true},
       {"a colour file name too short to cut", short_colour_name, nothing,
        kBanner + ProgressLine("Creating A.B in OUT", 30) + kTwoEmptyLines + graph + kErrorLines,
        "the graph file name \"a.b\" (line 1 of KORVA.CTL) is too short to name the colour copy: "
@@ -219,8 +221,8 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        "a path the interpreter cannot take as data: out\\gr%ph.txt", false, Hosts::kWindowsOnly},
   };
   for (const auto& row : rows) {
-    if (!RunsHere(row.hosts)) {
-      continue;
+    if (!RunsHere(row.hosts) || (row.needs_failed_start_reported && kUnderUserModeEmulator)) {
+      continue;  // the emulator's note in support/host.h says why
     }
     SCOPED_TRACE(row.what);
     for (const char* left_over : {"out", "KORVA.CTL", "logs", "nosuch"}) {
