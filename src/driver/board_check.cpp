@@ -133,6 +133,10 @@ void ReportCallLog(const ControlSettings& settings, CalendarDay today, const Hou
   for (const Text& note : CallLogNotes(reading, today)) {
     PrintLine("  Note: " + note);
   }
+  const Text zone = TimeZoneNote();  // today is then the date in UTC
+  if (!zone.empty()) {
+    PrintLine("  Note: " + VisibleText(zone));
+  }
 }
 
 void ReportControlFile(const ControlSettings& settings, const ControlFileLines& read) {

@@ -23,11 +23,19 @@ void PrepareProcess();
 // The local date: on POSIX hosts in the zone TZ gives, on Windows the system's own.
 CalendarDay TodayLocal();
 
-// Opens an existing file for reading. A missing file, a directory or any file that
-// cannot be read is a RunFailure.
+// Why the time zone is not the one the environment names (TZ naming something that is
+// not a zone file, so UTC is used), or an empty text when it is.
+Text TimeZoneNote();
+
+// Opens an existing file for reading, no further than the size it has now. A missing
+// file, a directory or any file that cannot be read is a RunFailure.
 std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path);
 
-// Creates the file, or empties it when it exists. Failure is a RunFailure.
+// A file that replaces the one at `dos_path` whole: the bytes go to a new file beside
+// it, which Close() renames over the old one (keeping its permissions). Without a
+// successful Close() the old file stays exactly as it was. A path that names no
+// regular file (a device, a pipe, someone else's link) or a file the run reads is a
+// RunFailure before anything is written.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path);
 
 // The host path the DOS path names, matched against existing files as the host

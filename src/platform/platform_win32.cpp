@@ -662,6 +662,11 @@ CalendarDay TodayLocal() {
   return CalendarDay{local.wMonth, local.wDay};
 }
 
+// The local date comes from the system's own zone; TZ names no file here.
+Text TimeZoneNote() {
+  return Text();
+}
+
 Text HostPath(const Text& dos_path) {
   return dos_path;
 }

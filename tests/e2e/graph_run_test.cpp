@@ -140,11 +140,7 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   } rows[] = {
       {"an empty bar glyph", no_glyph, {}, old_graph},
       {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
-      // Windows replaces the graph whole already; POSIX hosts still write it in place.
-      {"a board name of 82 bytes, found after the title line",
-       long_name,
-       {},
-       kWindowsHost ? old_graph : std::string(30, ' ') + "Daily Korva Graph for\r\n"},
+      {"a board name of 82 bytes, found after the title line", long_name, {}, old_graph},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -223,7 +219,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   EXPECT_EQ(outcome.standard_output,
             kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("args"), "-c\nexec cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("args"), "-c\ncommand -p cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
 }
 
 TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {

@@ -29,6 +29,7 @@ work=$(mktemp -d)
 socket="$work/tmux.socket"
 cleanup() {
   tmux -S "$socket" kill-server 2>/dev/null || true
+  [ -s "$work/lingering.pid" ] && kill "$(cat "$work/lingering.pid")" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,6 +53,16 @@ for hour in 03 03 14 14 14 22; do
 done >"$board/logs/gt.log"
 graph="$board/graphs/"$'GR\x81PH.TXT'
 
+# An interpreter that shows the graph and leaves a process behind that holds its
+# output open: korva goes on once the interpreter has ended.
+cat >"$work/lingering.sh" <<'LINGERING'
+#!/bin/sh
+sleep 60 &
+echo $! >"$(dirname "$0")/lingering.pid"
+exec /bin/sh "$@"
+LINGERING
+chmod +x "$work/lingering.sh"
+
 # The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
 # is not installed, once more with no interpreter to start (the pipe to it must not
 # hide that failure, and its reason line is converted too), then once redirected to a
@@ -66,6 +77,8 @@ env -u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8 "$korva"
 echo "[missing locale exit \$?]"
 COMSPEC=/no/such/interpr\$'\\x81'ter "$korva"
 echo "[no interpreter exit \$?]"
+COMSPEC="$work/lingering.sh" timeout 20 "$korva"
+echo "[lingering exit \$?]"
 "$korva" >"$work/redirected.out"
 "$korva" | cat >"$work/piped.out"
 tmux -S "$socket" wait-for -S korva-done
@@ -78,10 +91,14 @@ tmux -S "$socket" wait-for korva-done
 # the line after korva's run is there.
 for _ in $(seq 100); do
   tmux -S "$socket" capture-pane -p -S 0 -E - >"$work/pane.txt"
-  grep -q '^\[no interpreter exit' "$work/pane.txt" && break
+  grep -q '^\[lingering exit' "$work/pane.txt" && break
   sleep 0.1
 done
 grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
+grep -qx '\[lingering exit 0\]' "$work/pane.txt" ||
+  fail "korva waited for a process the interpreter left holding its output"
+grep -B3 -x '\[lingering exit 0\]' "$work/pane.txt" | grep -qF "$bottom_left$seven_lines$bottom_tee" ||
+  fail "the lingering interpreter's graph was not shown whole"
 # Under qemu-user a failed exec of the interpreter cannot reach korva (the emulator
 # runs posix_spawn's child as a plain fork); real hardware checks it.
 if [ -z "${KORVA_UNDER_EMULATOR:-}" ]; then
