@@ -28,7 +28,7 @@ one_target() {
   local target_started=$SECONDS
   cmake --preset "$preset" >/dev/null
   cmake --build "$build" -j "$jobs" >/dev/null
-  ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error
+  ctest --test-dir "$build" -j "$jobs" --output-on-failure --no-tests=error --timeout 600
   mkdir -p "$board/graphs"
   cp example/KORVA.CTL "$board/"
   cp -r example/logs "$board/"

@@ -163,22 +163,23 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
     std::string reason;
+    bool reaches_dev = false;  // a path walked from "/"
   } rows[] = {
       {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
        [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
-       "korva: the graph file /dev/full is a character device, not a regular file\n"},
+       "korva: the graph file /dev/full is a character device, not a regular file\n", true},
       // A device is refused before anything is written: /dev/zero would be shown
       // without end, and /dev/null would pass for a graph written.
       {"the graph file /dev/zero", "/dev", "zero", [](FaultTest&) {},
        [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
-       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
+       "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
       {"the graph file /dev/null", "/dev", "null", [](FaultTest&) {},
        [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
-       "korva: the graph file /dev/null is a character device, not a regular file\n"},
+       "korva: the graph file /dev/null is a character device, not a regular file\n", true},
       {"a graph file that is a link to /dev/zero", "out", "graph.txt",
        [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
        [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
-       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
+       "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
       // The run's own inputs, found as the letter-case rule finds them (the inputs are
       // checked to be unchanged for every row).
       {"a graph file that is the call log", "logs", "GT.LOG", [](FaultTest&) {},
@@ -206,6 +207,9 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
        "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
   };
   for (const auto& row : rows) {
+    if (kUnderUserModeEmulator && row.reaches_dev) {
+      continue;  // support/host.h says why
+    }
     SCOPED_TRACE(row.what);
     BoardLines lines;
     lines.graph_directory = row.graph_directory;
@@ -654,6 +658,9 @@ TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "a link owned by another user needs root";
   }
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHangsForkingThreads;
+  }
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("victim.txt", kOldGraph);
   std::atomic<bool> running{true};
@@ -733,6 +740,9 @@ TEST_F(OverlappingRunsTest, TwoRunsAtOnceNeverMixTheirGraphs) {
 }
 
 TEST_F(OverlappingRunsTest, AReaderNeverSeesAPartialGraph) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHangsForkingThreads;
+  }
   const Drawn a = AloneIn("a");
   const Drawn b = AloneIn("b");
   std::atomic<bool> writing{true};

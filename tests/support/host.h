@@ -24,6 +24,11 @@ inline constexpr bool kUnderUserModeEmulator = false;
 #endif
 inline constexpr char kEmulatorHidesSpawnFailure[] =
     "qemu-user cannot report a failed exec of posix_spawn's child";
+// qemu-user's -L (the target's own C library) also makes it take the directory "/"
+// from that library root, so a path walked from "/" (such as /dev/zero) is not the
+// host's there. Those rows are skipped under the emulator; real hardware runs them.
+inline constexpr char kEmulatorHangsForkingThreads[] =
+    "qemu-user can hang a program that starts processes while another of its threads runs";
 
 constexpr bool RunsHere(Hosts hosts) {
   return hosts == Hosts::kBoth || (hosts == Hosts::kWindowsOnly) == kWindowsHost;
