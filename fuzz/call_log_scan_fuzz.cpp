@@ -5,6 +5,7 @@
 // the scan fail exactly when a later pass finds fewer lines than the first, and otherwise tally no
 // more calls than the second pass found lines of today.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -65,13 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int day = 1 + choices.Byte() % 31;
   const int change = choices.Byte() % 5;
   const std::size_t chunk = choices.ReadSize();
-  // The scan's own reads: a few bytes, so every line meets their edges, or its usual
-  // size; and each way of classifying blocks of the log.
+  // The scan's own reads: a few bytes, so every line meets their edges, or as many as
+  // its usual size takes of a log this short, all of it at once; and each way of
+  // classifying blocks of the log. A buffer of the usual size itself, fresh for every
+  // pass, would cost the sanitizers more than the scan does.
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
-  tuning.buffer_bytes = buffer_pick < 128 ? 1 + buffer_pick % 100 : tuning.buffer_bytes;
   tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
   const std::string log = choices.Rest();
+  tuning.buffer_bytes =
+      buffer_pick < 128 ? 1 + buffer_pick % 100 : std::min(tuning.buffer_bytes, log.size() + 1);
   const std::string key = KeyOfTheDay(month, day);
 
   // What each pass finds: 0 the same log throughout; 1 cut short before pass 2;
