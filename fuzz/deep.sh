@@ -78,8 +78,14 @@ if [ "$merge" = 1 ]; then
     for file in "fuzz/seeds/$name"/* "fuzz/regressions/$name"/*; do
       [ -f "$file" ] && cp "$file" "$merged/given-$(basename "$file")"
     done
-    "$build/fuzz/fuzz_$name" -merge=1 -max_len="$longest" -timeout=10 -rss_limit_mb=2048 \
-      "$merged" "$kept" "$deep/corpus/$name" >"$deep/$name.merge.log" 2>&1
+    # Every edge reached is kept, whatever the length of the input that reached it;
+    # the finer features (how often each edge ran) only from inputs cut at 1 KiB, which
+    # keeps the corpus small.
+    "$build/fuzz/fuzz_$name" -merge=1 -use_counters=0 -max_len="$longest" -timeout=10 \
+      -rss_limit_mb=2048 "$merged" "$kept" "$deep/corpus/$name" >"$deep/$name.merge.log" 2>&1
+    "$build/fuzz/fuzz_$name" -merge=1 -max_len=$((longest < 1024 ? longest : 1024)) \
+      -timeout=10 -rss_limit_mb=2048 "$merged" "$kept" "$deep/corpus/$name" \
+      >>"$deep/$name.merge.log" 2>&1
     rm -f "$merged"/given-*
     rm -rf "$kept"
     mkdir -p "$kept"
