@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian package that the workflow made into a scratch root with dpkg,
-# then runs the installed korva on a copy of the example board, checks the installed
-# manual page and verifies the shipped systemd units against the installed files.
+# Checks the Debian package that the workflow made: lintian finds no error or warning;
+# a second build of the same commit in another folder gives the same bytes; dpkg
+# installs it into a scratch root, where the installed korva and korva-event draw a
+# copy of the example board; the installed manual page renders; systemd-analyze
+# verify accepts the installed units; and the binary carries the hardening.
 #   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
+
+source .ci/install-missing.sh
+install_missing lintian devscripts binutils git
 
 fail() {
   echo "deb-check: FAIL: $*"
@@ -16,13 +21,35 @@ shopt -s nullglob
 packages=("$build"/korva_*.deb)
 test ${#packages[@]} -eq 1 || fail "expected one korva_*.deb in the build directory, found ${#packages[@]}"
 deb=${packages[0]}
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+cache_value() {
+  sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+version=$(cache_value CMAKE_PROJECT_VERSION)-$(cache_value KORVA_DEBIAN_REVISION)
 test "$(dpkg-deb -f "$deb" Package)" = korva || fail "the package is not named korva"
 test "$(dpkg-deb -f "$deb" Version)" = "$version" || fail "the package version is not $version"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no shared-library dependencies recorded"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# lintian as Debian's archive runs it, every tag shown; what it may still say at
+# info or pedantic level is listed in packaging/lintian-tags.md.
+lintian --fail-on error,warning --display-info --pedantic "$deb" >"$work/lintian.out" 2>&1 ||
+  { cat "$work/lintian.out"; fail "lintian reports errors or warnings"; }
+echo "deb-check: lintian --fail-on error,warning passes; it says:"
+sed 's/^/  /' "$work/lintian.out"
+
+# The same commit built again in another folder gives the same package, byte for byte.
+repro="$work/repro"
+cmake -S . -B "$repro" -DKORVA_BUILD_TESTS=OFF \
+  -DKORVA_PACKAGE_MAINTAINER="$(cache_value KORVA_PACKAGE_MAINTAINER)" \
+  -DKORVA_DEBIAN_REVISION="$(cache_value KORVA_DEBIAN_REVISION)" >"$work/repro.out" 2>&1 &&
+  cmake --build "$repro" -j 4 --target korva >>"$work/repro.out" 2>&1 &&
+  (cd "$repro" && cpack -G DEB) >>"$work/repro.out" 2>&1 ||
+  { cat "$work/repro.out"; fail "the second build of the package failed"; }
+cmp "$deb" "$repro/$(basename "$deb")" ||
+  fail "two builds of one commit give different packages (diffoscope tells where)"
+echo "deb-check: a second build in another folder gives the same $(basename "$deb")"
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
@@ -33,9 +60,11 @@ apt-get -s install "$deb" >"$work/apt.out" 2>&1 && grep -q '^Conf korva ' "$work
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
   >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out"; fail "dpkg could not install the package"; }
 dpkg --root="$root" -s korva | grep -qx 'Status: install ok installed' || fail "dpkg did not install korva"
-for file in /usr/bin/korva /usr/share/man/man1/korva.1.gz /usr/share/doc/korva/README.md \
-  /usr/share/doc/korva/copyright /usr/share/doc/korva/example/KORVA.CTL \
-  /usr/share/doc/korva/contrib/korva.service /usr/share/doc/korva/contrib/korva.timer; do
+for file in /usr/bin/korva /usr/bin/korva-event /usr/share/man/man1/korva.1.gz \
+  /usr/share/man/man1/korva-event.1.gz /usr/share/doc/korva/README.md \
+  /usr/share/doc/korva/copyright /usr/share/doc/korva/changelog.Debian.gz \
+  /usr/share/doc/korva/example/KORVA.CTL /usr/lib/systemd/system/korva@.service \
+  /usr/lib/systemd/system/korva@.timer; do
   dpkg --root="$root" -L korva | grep -qx "$file" || fail "the package does not install $file"
 done
 
@@ -54,21 +83,66 @@ tail -c "$(stat -c %s "$graph")" "$work/console.out" | cmp -s - "$graph" ||
   fail "the console does not end with the graph"
 echo "deb-check: $(basename "$deb") installs, and its korva draws the example board"
 
-bash tests/docs/man_page_test.sh "$root/usr/share/man/man1/korva.1.gz"
+# korva-event, found on PATH as a board's event would find it, and korva through it.
+rm "$graph"
+(PATH="$root/usr/bin:$PATH" && cd "$work" && korva-event "$board") >"$work/event.out" 2>&1 ||
+  { cat "$work/event.out"; fail "the installed korva-event failed"; }
+test ! -s "$work/event.out" || { cat "$work/event.out"; fail "korva-event printed something"; }
+test -s "$graph" || fail "the installed korva-event drew no graph"
+echo "deb-check: the installed korva-event, found on PATH, draws the example board"
 
-# The systemd units as shipped, with ExecStart pointed at the installed binary and
-# the manual page looked up in the scratch root.
+bash tests/docs/man_page_test.sh "$root/usr/share/man/man1/korva.1.gz"
+man --warnings -l "$root/usr/share/man/man1/korva-event.1.gz" 2>&1 >/dev/null |
+  (! grep .) || fail "korva-event.1 renders with warnings"
+
+# The hardening of the installed binary, in the ELF headers themselves and as
+# hardening-check (devscripts) reads it.
+elf="$root/usr/bin/korva"
+readelf -h "$elf" | grep -Eq 'Type: +DYN' || fail "korva is not a position-independent executable"
+readelf -lW "$elf" | grep -q GNU_RELRO || fail "korva has no RELRO segment"
+readelf -dW "$elf" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "korva is not bound now"
+readelf --dyn-syms -W "$elf" | grep -q __stack_chk_fail || fail "korva has no stack protector"
+! readelf -SW "$elf" | grep -Eq ' \.comment | \.symtab ' || fail "korva is not stripped"
+hardening-check "$elf" >"$work/hardening.out" 2>&1 || true
+for feature in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
+  'Immediate binding'; do
+  grep -q "^ $feature: yes" "$work/hardening.out" || { cat "$work/hardening.out"; fail "hardening-check: $feature"; }
+done
+# Fortifying replaces a C library call with a checked one only where the compiler knows
+# the buffer's size but not the length; korva's calls have either both or neither, so
+# hardening-check may find no checked call. Then the flags must still be in korva's
+# compile lines, and the same compiler must fortify such a call.
+if grep -q '^ Fortify Source functions: yes' "$work/hardening.out"; then
+  echo "deb-check: hardening-check finds fortified calls in korva"
+else
+  grep -q -- '-D_FORTIFY_SOURCE=2' "$build/CMakeFiles/korva_core.dir/flags.make" ||
+    fail "korva is not compiled with -D_FORTIFY_SOURCE=2"
+  printf '#include <unistd.h>\nint main(int argc, char**) { char b[8]; return read(0, b, argc); }\n' \
+    >"$work/probe.cpp"
+  "$(cache_value CMAKE_CXX_COMPILER)" -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 \
+    "$work/probe.cpp" -o "$work/probe"
+  readelf --dyn-syms -W "$work/probe" | grep -q __read_chk || fail "the compiler does not fortify"
+  echo "deb-check: korva is compiled with -D_FORTIFY_SOURCE=2, which the compiler honours;" \
+    "none of korva's calls needs a checked form ($(grep '^ Fortify' "$work/hardening.out" | sed 's/^ *//'))"
+fi
+echo "deb-check: korva is PIE, RELRO, bound now, stack-protected and stripped"
+
+# The systemd units as installed, with ExecStart pointed at the installed binary and
+# the manual page looked up in the scratch root: the templates, and the instance for
+# /srv/bbs/board.
 if ! command -v systemd-analyze >/dev/null; then
   echo "deb-check: SKIP: systemd-analyze is not installed; the systemd units were not verified"
   exit 0
 fi
 units="$work/units"
 mkdir "$units"
-for unit in korva.service korva.timer; do
-  sed "s|=/usr/bin/korva|=$root/usr/bin/korva|" "$root/usr/share/doc/korva/contrib/$unit" \
-    >"$units/$unit"
+instance=$(systemd-escape --path /srv/bbs/board)
+test "$instance" = srv-bbs-board || fail "systemd-escape --path /srv/bbs/board gives $instance"
+for unit in korva@.service korva@.timer; do
+  sed "s|=/usr/bin/korva|=$root/usr/bin/korva|" "$root/usr/lib/systemd/system/$unit" >"$units/$unit"
+  cp "$units/$unit" "$units/${unit/@/@$instance}"
 done
-MANPATH="$root/usr/share/man" systemd-analyze verify "$units/korva.service" "$units/korva.timer" \
-  >"$work/verify.out" 2>&1 || { cat "$work/verify.out"; fail "systemd-analyze verify failed"; }
+MANPATH="$root/usr/share/man" systemd-analyze verify "$units"/* >"$work/verify.out" 2>&1 ||
+  { cat "$work/verify.out"; fail "systemd-analyze verify failed"; }
 test ! -s "$work/verify.out" || { cat "$work/verify.out"; fail "systemd-analyze verify warned"; }
-echo "deb-check: systemd-analyze verify accepts korva.service and korva.timer"
+echo "deb-check: systemd-analyze verify accepts korva@.service, korva@.timer and their instance $instance"

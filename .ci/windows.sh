@@ -6,6 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
+# Wine spells a byte above 127 in a Windows path through the locale's character set,
+# so names beyond ASCII need a UTF-8 locale, whatever the machine has set.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
 source .ci/install-missing.sh
 install_missing g++-mingw-w64-x86-64-posix wine wine64 googletest
 

@@ -20,3 +20,49 @@ if(KORVA_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link -UNDEBUG)
 endif()
+
+# The hardening Debian builds its packages with, for every ELF build (Linux and the
+# cross builds): stack protector, fortified C library calls, a position-independent
+# executable, and a read-only relocation table bound at start-up. Windows (PE) builds
+# go without: there the same flags need libssp and the linker options mean nothing.
+# Each flag is tried with the compiler in use first, so that a compiler that does
+# not take one says so at configure time instead of at link time.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+  set(korva_harden_default ON)
+else()
+  set(korva_harden_default OFF)
+endif()
+option(KORVA_HARDEN
+  "Build with stack protector, _FORTIFY_SOURCE=2, PIE and full RELRO (ELF hosts)"
+  ${korva_harden_default})
+
+if(KORVA_HARDEN)
+  include(CheckCXXCompilerFlag)
+  include(CheckLinkerFlag)
+  function(korva_require_compile_flag flag)
+    string(MAKE_C_IDENTIFIER "korva_cxx_accepts${flag}" result)
+    check_cxx_compiler_flag("${flag}" ${result})
+    if(NOT ${result})
+      message(FATAL_ERROR "The compiler does not accept ${flag}; configure with -DKORVA_HARDEN=OFF")
+    endif()
+  endfunction()
+  function(korva_require_link_flag flag)
+    string(MAKE_C_IDENTIFIER "korva_linker_accepts${flag}" result)
+    check_linker_flag(CXX "${flag}" ${result})
+    if(NOT ${result})
+      message(FATAL_ERROR "The linker does not accept ${flag}; configure with -DKORVA_HARDEN=OFF")
+    endif()
+  endfunction()
+
+  korva_require_compile_flag(-fstack-protector-strong)
+  korva_require_compile_flag(-fPIE)
+  korva_require_link_flag(-pie)
+  korva_require_link_flag(LINKER:-z,relro,-z,now)
+  add_compile_options(-fstack-protector-strong -fPIE)
+  add_link_options(-pie LINKER:-z,relro,-z,now)
+  # The C library only fortifies optimised code and warns about every other build; a
+  # compiler that already defines the macro (some distributions' do) is overruled
+  # rather than warned about.
+  set(korva_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  add_compile_options($<${korva_optimised}:-U_FORTIFY_SOURCE> $<${korva_optimised}:-D_FORTIFY_SOURCE=2>)
+endif()

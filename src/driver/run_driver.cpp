@@ -6,6 +6,7 @@
 #include "graph/plain_graph.h"
 #include "platform/platform.h"
 #include "settings/colour_slots.h"
+#include "settings/control_file.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -37,6 +38,7 @@ void ShowPlainGraph(const ControlSettings& settings) {
 
 void RunPhases() {
   PrintBanner();
+  const auto board = LockBoard(kControlFileName);
   const ControlSettings settings = ReadControlFile();
   const ColourSlots slots = BuildColourSlots(settings);
   CentreLine(ProgressText(settings));

@@ -34,6 +34,16 @@ std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path);
 // requires; the path that OpenForReading or OpenForWriting would use.
 Text HostPath(const Text& dos_path);
 
+// Holds the board for one run: an exclusive advisory lock on the control file, taken
+// when it is first opened and kept until the run ends, so two runs never mix their
+// graph files. A second run waits for it, at most 60 seconds, then fails. A control
+// file that cannot be opened fails here as it would when read.
+class BoardLock {
+ public:
+  virtual ~BoardLock() = default;
+};
+std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path);
+
 // Writes bytes to standard output at once; a failed write is a RunFailure.
 void WriteConsole(const Text& bytes);
 

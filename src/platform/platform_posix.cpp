@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -346,6 +347,44 @@ std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path) {
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
   return std::make_unique<FileWriter>(HostPath(dos_path));
+}
+
+namespace {
+
+class ControlFileLock final : public BoardLock {
+ public:
+  explicit ControlFileLock(const Text& host_path) : path_(host_path) {
+    descriptor_ = open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor_ < 0) {
+      throw SystemFailure("cannot open", path_);
+    }
+    // Polled rather than waited for, so that a run held up by another gives up in time.
+    constexpr int kTries = 600;
+    for (int tried = 0; flock(descriptor_, LOCK_EX | LOCK_NB) != 0; ++tried) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || tried == kTries) {
+        const RunFailure failure = errno == EWOULDBLOCK
+                                       ? RunFailure("another run holds the board (" + path_ +
+                                                    " locked) for more than 60 seconds")
+                                       : SystemFailure("cannot lock", path_);
+        close(descriptor_);
+        throw failure;
+      }
+      usleep(100 * 1000);
+    }
+  }
+  ~ControlFileLock() override { close(descriptor_); }
+  ControlFileLock(const ControlFileLock&) = delete;
+  ControlFileLock& operator=(const ControlFileLock&) = delete;
+
+ private:
+  Text path_;
+  int descriptor_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path) {
+  return std::make_unique<ControlFileLock>(HostPath(control_file_dos_path));
 }
 
 void WriteConsole(const Text& bytes) {

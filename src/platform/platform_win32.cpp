@@ -202,6 +202,11 @@ std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
   return std::make_unique<FileWriter>(dos_path);
 }
 
+// Not locked yet on this host: the run goes ahead as before.
+std::unique_ptr<BoardLock> LockBoard(const Text&) {
+  return std::make_unique<BoardLock>();
+}
+
 void WriteConsole(const Text& bytes) {
   WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, "standard output");
 }
