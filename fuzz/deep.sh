@@ -5,6 +5,7 @@
 # reach. Findings land in BUILD/deep/findings/ and make the script fail.
 #   fuzz/deep.sh SECONDS [SCALE]   each target gets SCALE (default 1) times the workers
 #                                  fuzz/targets.txt gives it
+#   fuzz/deep.sh 0                 no fuzzing: merges what an earlier run left in BUILD/deep
 #   KORVA_FUZZ_BUILD=DIR  the libFuzzer build to use (default build-fuzz; built if missing)
 #   KORVA_FUZZ_MERGE=0    leave fuzz/corpus as it is
 set -euo pipefail
@@ -44,6 +45,7 @@ dictionary_of() {
 
 pids=()
 for entry in "${targets[@]}"; do
+  [ "$seconds" -gt 0 ] || break
   read -r name longest workers <<<"$entry"
   mkdir -p "$deep/corpus/$name" "fuzz/corpus/$name"
   # shellcheck disable=SC2046
@@ -62,7 +64,7 @@ findings=0
 for entry in "${targets[@]}"; do
   read -r name _ <<<"$entry"
   # The fork supervisor's last status line: "#RUNS: cov: C ft: F corp: N ... crash: ..."
-  status=$(grep -E '^#[0-9]+: cov:' "$deep/$name.log" | tail -n 1)
+  status=$(grep -sE '^#[0-9]+: cov:' "$deep/$name.log" | tail -n 1 || true)
   found=$(find "$deep/findings" -name "$name-*" -type f | wc -l)
   findings=$((findings + found))
   printf '%-14s %s  findings: %s\n' "$name" "${status:-no status line}" "$found"
