@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Bounded coverage-guided fuzzing: builds the fuzz targets with clang's libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a fixed time from
-# its seeds and regression inputs. Any crash, broken check, sanitizer report, hang or
-# runaway memory fails the run and leaves the input in build-fuzz/findings/.
+# the corpus kept in fuzz/corpus (where the last long run got to), its seeds and its
+# regression inputs. Any crash, broken check, sanitizer report, hang or runaway memory
+# fails the run and leaves the input in build-fuzz/findings/. The targets and their
+# longest inputs are listed in fuzz/targets.txt.
 #   .ci/fuzz.sh [SECONDS_PER_TARGET]     (default 60; KORVA_FUZZ_SECONDS works too)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,29 +18,34 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVA_FUZZ=ON -DKORVA_SANITIZE=ON -DKORVA_BUILD_TESTS=OFF
-cmake --build build-fuzz -j "$(nproc)" --target \
-  fuzz_line_reader fuzz_control_file fuzz_numeric_value fuzz_call_log_scan fuzz_graph_writers
+mapfile -t targets < <(grep -E '^[a-z]' fuzz/targets.txt)
+names=()
+for entry in "${targets[@]}"; do
+  read -r name _ <<<"$entry"
+  names+=("fuzz_$name")
+done
+cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
 
-# Target and the longest input worth trying: the line rules show in a few kilobytes;
-# a log needs room for lines across many blocks and reads, yet each byte of it is
-# costly to the instrumented scan; a number and the graph settings are short.
-targets=(line_reader:4096 control_file:4096 numeric_value:64 call_log_scan:4096 graph_writers:512)
 mkdir -p build-fuzz/findings
 failed=()
 summary=()
 for entry in "${targets[@]}"; do
-  name=${entry%%:*}
-  longest=${entry##*:}
+  read -r name longest _ <<<"$entry"
+  # New inputs go to the first directory, so the kept corpus stays as it is.
   corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
-  inputs=("$corpus" "fuzz/seeds/$name")
-  [ -d "fuzz/regressions/$name" ] && inputs+=("fuzz/regressions/$name")
+  inputs=("$corpus")
+  for kept in "fuzz/corpus/$name" "fuzz/seeds/$name" "fuzz/regressions/$name"; do
+    [ -d "$kept" ] && inputs+=("$kept")
+  done
+  options=()
+  [ -f "fuzz/$name.dict" ] && options+=("-dict=fuzz/$name.dict")
   log=build-fuzz/findings/$name.log
   echo "Fuzzing $name for ${seconds}s"
   status=0
   "build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len="$longest" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" \
-    "${inputs[@]}" >"$log" 2>&1 || status=$?
+    "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   summary+=("$(printf '%-14s %12s executions  exit %s' "$name" "${runs:-?}" "$status")")
   if [ "$status" -ne 0 ]; then

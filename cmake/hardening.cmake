@@ -9,7 +9,8 @@ option(KORVA_FUZZ "Build the fuzz targets for libFuzzer (clang only)" OFF)
 if(KORVA_SANITIZE)
   # gcc leaves float-cast-overflow out of "undefined"; clang has it in already.
   set(korva_sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
-  add_compile_options(${korva_sanitizers} -fno-omit-frame-pointer -g)
+  # The assertions stay in, whatever the build type: they are what such a build is for.
+  add_compile_options(${korva_sanitizers} -fno-omit-frame-pointer -g -UNDEBUG)
   add_link_options(${korva_sanitizers})
 endif()
 
@@ -17,7 +18,7 @@ if(KORVA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "KORVA_FUZZ needs clang, whose libFuzzer drives the fuzz targets")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_options(-fsanitize=fuzzer-no-link -UNDEBUG)
 endif()
 
 # The hardening Debian builds its packages with, for every ELF build (Linux and the

@@ -5,6 +5,7 @@
 // the scan fail exactly when a later pass finds fewer lines than the first, and otherwise tally no
 // more calls than the second pass found lines of today.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -65,13 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int day = 1 + choices.Byte() % 31;
   const int change = choices.Byte() % 5;
   const std::size_t chunk = choices.ReadSize();
-  // The scan's own reads: a few bytes, so every line meets their edges, or its usual
-  // size; and each way of classifying blocks of the log.
+  // The scan's own reads: a few bytes, so every line meets their edges, or as many as
+  // its usual size takes of a log this short, all of it at once; and each way of
+  // classifying blocks of the log. A buffer of the usual size itself, fresh for every
+  // pass, would cost the sanitizers more than the scan does.
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
-  tuning.buffer_bytes = buffer_pick < 128 ? 1 + buffer_pick % 100 : tuning.buffer_bytes;
   tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
   const std::string log = choices.Rest();
+  tuning.buffer_bytes =
+      buffer_pick < 128 ? 1 + buffer_pick % 100 : std::min(tuning.buffer_bytes, log.size() + 1);
   const std::string key = KeyOfTheDay(month, day);
 
   // What each pass finds: 0 the same log throughout; 1 cut short before pass 2;
@@ -95,12 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::make_unique<korva::testing::MemorySource>(pass[opened++], chunk);
   };
 
-  std::vector<std::string> lines[3];
+  // Two passes in a row mostly see the same bytes, which need reading only once.
+  std::vector<std::string> read[3];
+  const std::vector<std::string>* lines_of_pass[3];
   for (int i = 0; i < 3; ++i) {
-    lines[i] = korva::fuzz::ReferenceLines(pass[i]);
+    const bool as_before = i > 0 && pass[i] == pass[i - 1];
+    if (!as_before) {
+      read[i] = korva::fuzz::ReferenceLines(pass[i]);
+    }
+    lines_of_pass[i] = as_before ? lines_of_pass[i - 1] : &read[i];
   }
-  const std::size_t counted = lines[0].size();
-  const bool shorter_later = lines[1].size() < counted || lines[2].size() < counted;
+  const std::vector<std::string>& lines = *lines_of_pass[0];
+  const std::size_t counted = lines.size();
+  const bool shorter_later =
+      lines_of_pass[1]->size() < counted || lines_of_pass[2]->size() < counted;
 
   HourTally tally;
   try {
@@ -112,12 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KORVA_FUZZ_CHECK(!shorter_later);
   KORVA_FUZZ_CHECK(opened == 3);
   if (change == 0) {
-    KORVA_FUZZ_CHECK(tally.calls == OnePassTally(lines[0], key).calls);
+    KORVA_FUZZ_CHECK(tally.calls == OnePassTally(lines, key).calls);
   }
   std::uint64_t calls = 0;
   for (const std::uint64_t hour_calls : tally.calls) {
     calls += hour_calls;
   }
-  KORVA_FUZZ_CHECK(calls <= LinesHolding(lines[1], counted, key));
+  KORVA_FUZZ_CHECK(calls <= LinesHolding(*lines_of_pass[1], counted, key));
   return 0;
 }

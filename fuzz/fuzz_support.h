@@ -68,6 +68,7 @@ class Choices {
 // right after it along; a CR right after an LF of the same line stays in the line.
 inline std::vector<std::string> ReferenceLines(const std::string& bytes) {
   std::string input;
+  input.reserve(bytes.size());
   for (const char byte : bytes) {
     if (byte == '\x1A') {
       break;
@@ -79,20 +80,22 @@ inline std::vector<std::string> ReferenceLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < input.size()) {
-    std::string line;
+    // The line is every byte from its start up to the CR that ends it.
+    const std::size_t start = at;
+    std::size_t end = input.size();
     bool after_line_feed = false;
     while (at < input.size()) {
       const char byte = input[at++];
       if (byte == '\r' && !after_line_feed) {
+        end = at - 1;
         if (at < input.size() && input[at] == '\n') {
           ++at;
         }
         break;
       }
-      line += byte;
       after_line_feed = byte == '\n';
     }
-    lines.push_back(line);
+    lines.push_back(input.substr(start, end - start));
   }
   return lines;
 }

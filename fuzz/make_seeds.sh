@@ -8,7 +8,9 @@ root=$(cd "$here/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 seeds="$here/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds"/{line_reader,control_file,numeric_value,call_log_scan,graph_writers}
+grep -E '^[a-z]' "$here/targets.txt" | while read -r name _; do
+  mkdir -p "$seeds/$name"
+done
 
 seed() {  # seed TARGET NAME: standard input becomes the seed
   cat >"$seeds/$1/$2"

@@ -1,6 +1,7 @@
 #include "calllog/log_pass.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,11 +22,15 @@ inline std::uint64_t Bit(std::size_t index) {
   return std::uint64_t{1} << index;
 }
 
+// The builtins leave a word of no bits undefined, and the position they would give is
+// whatever the instruction happens to leave: every caller has a bit set.
 inline std::size_t LowestBit(std::uint64_t word) {
+  assert(word != 0);
   return static_cast<std::size_t>(__builtin_ctzll(word));
 }
 
 inline std::size_t HighestBit(std::uint64_t word) {
+  assert(word != 0);
   return 63 - static_cast<std::size_t>(__builtin_clzll(word));
 }
 
@@ -152,6 +157,9 @@ class LogPass {
       : log_(log),
         plan_(plan),
         judge_(plan.key, plan.tally_answered),
+        // A pass that may take no line has nothing to read: the first line it met
+        // would already be one past its last.
+        done_(plan.line_limit == 0),
         buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
         storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
         bytes_(storage_.get() + kFrontPad),
@@ -483,7 +491,7 @@ class LogPass {
   const PassPlan& plan_;
   LineJudge judge_;
   PassCounts counts_;
-  bool done_ = false;
+  bool done_;
   bool line_begun_ = false;
   bool after_line_feeds_ = false;  // the line's last byte is an LF of its own
   bool cr_ended_line_ = false;     // the last line ended at a CR; an LF may follow

@@ -20,7 +20,7 @@ class MemorySource final : public ByteSource {
   explicit MemorySource(std::string bytes, std::size_t chunk = 1 << 20)
       : bytes_(std::move(bytes)), chunk_(chunk) {}
   std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min({size, chunk_, bytes_.size() - position_});
+    const std::size_t count = std::min(std::min(size, chunk_), bytes_.size() - position_);
     std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
     return count;

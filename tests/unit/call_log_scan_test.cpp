@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "calllog/log_pass.h"
 #include "calllog/numeric_value.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
@@ -93,6 +97,21 @@ struct ChangingLog {
   }
 };
 
+// Gives out its bytes in one read and adds up how many it gave.
+class CountingSource final : public ByteSource {
+ public:
+  CountingSource(const std::string& bytes, std::size_t& given) : bytes_(bytes), given_(given) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t count = bytes_.Read(buffer, size);
+    given_ += count;
+    return count;
+  }
+
+ private:
+  MemorySource bytes_;
+  std::size_t& given_;
+};
+
 HourTally Scan(const std::string& log, CalendarDay today = {12, 25}) {
   ChangingLog changing{{log}};
   return ScanCallLog("logs", today, changing.Opener());
@@ -167,6 +186,42 @@ TEST(ScanCallLog, ALogChangedBetweenPassesNeverBreaksTheCounts) {
   // Fewer lines of today in pass 3: the empty places count nowhere.
   ChangingLog fewer{{two_lines, two_lines, "x\r\nx\r\n"}};
   EXPECT_EQ(ScanCallLog("d", {12, 25}, fewer.Opener()).calls, HourTally{}.calls);
+}
+
+// A log that holds no line when it is counted and lines by the time it is read again:
+// the later passes may take no line, so they read nothing, whatever the size of the
+// reads and however the blocks are classified. The first line is longer than a block,
+// so no CR stands in the block the scan starts in.
+TEST(ScanCallLog, ALogOfNoLinesIsNotReadAgainWhenLinesAppear) {
+  const std::string lines = std::string(70, 'x') + "\r\n12-25 01:00 ANSWER\r\n";
+  const struct {
+    std::string first_pass;
+    std::size_t buffer_bytes;
+    BlockKernel kernel;
+  } rows[] = {
+      {"", ScanTuning{}.buffer_bytes, BlockKernel::kWidest},
+      {"", ScanTuning{}.buffer_bytes, BlockKernel::kPortableVector},
+      {"", ScanTuning{}.buffer_bytes, BlockKernel::kBytewise},
+      {"", 1, BlockKernel::kWidest},
+      {"", 3, BlockKernel::kBytewise},
+      {"\x1A" + lines, ScanTuning{}.buffer_bytes, BlockKernel::kWidest},
+      {std::string(3, '\0'), 100, BlockKernel::kPortableVector},
+  };
+  for (const auto& row : rows) {
+    std::deque<std::size_t> bytes_read;  // one count a pass, each kept in place
+    const LogOpener open = [&](const std::string&) -> std::unique_ptr<ByteSource> {
+      const std::string& bytes = bytes_read.empty() ? row.first_pass : lines;
+      bytes_read.push_back(0);
+      return std::make_unique<CountingSource>(bytes, bytes_read.back());
+    };
+    ScanTuning tuning;
+    tuning.buffer_bytes = row.buffer_bytes;
+    tuning.kernel = row.kernel;
+    const HourTally tally = ScanCallLog("d", {12, 25}, open, tuning);
+    EXPECT_EQ(tally.calls, HourTally{}.calls) << row.buffer_bytes;
+    EXPECT_EQ(bytes_read, (std::deque<std::size_t>{row.first_pass.size(), 0, 0}))
+        << row.buffer_bytes << ' ' << static_cast<int>(row.kernel);
+  }
 }
 
 TEST(ScanCallLog, JudgesLinesAfterBytes0AreDropped) {
