@@ -80,15 +80,8 @@ START
   cat <<'PACKAGE'
 step 'apt-get install -y ./build/korva_*.deb'
 step 'test -x /usr/bin/korva'
-# korva --version arrives with the options (it prints the version without the package's
-# Debian revision); until then korva ignores the argument and fails for want of a
-# control file in an empty folder.
-version_out=$(cd "$(mktemp -d)" && korva --version) && version_status=0 || version_status=$?
-if [ "$version_status" -eq 0 ]; then
-  step 'test "$version_out" = "korva $(dpkg-query -W -f="\${source:Upstream-Version}" korva)"'
-else
-  echo "bare-root: NOTICE: korva --version is not supported yet (exit status $version_status); going on"
-fi
+# korva --version prints the version without the package's Debian revision.
+step 'test "$(korva --version)" = "korva $(dpkg-query -W -f="\${source:Upstream-Version}" korva)"'
 step 'man -P cat korva | grep -q "^KORVA(1)"'
 step 'apt-get remove -y korva'
 step 'test ! -e /usr/bin/korva'

@@ -19,11 +19,15 @@ scratch=$(mktemp -d)
 export WINEPREFIX="$scratch/wine" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=d;mshtml=d;winedbg.exe=d;winemenubuilder.exe=d"
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+# Wine starts with the address-space layout randomised off, here and in every test
+# (the toolchain's emulator setting): a randomly placed mapping now and then takes the
+# fixed address of Wine's shared user data, and that program dies without a word.
+setarch -R true || { echo "setarch -R is refused here: Wine's runs would flake"; exit 1; }
 # One server for all tests, the prefix made before the first of them: otherwise each
 # test waits seconds on Wine's start and the test listing times out.
 mkdir -p "$WINEPREFIX"
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1
+setarch -R wineserver -p
+setarch -R wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # Configure with the mingw-w64 toolchain, build, and run every test under Wine.
 cmake --workflow --preset windows
@@ -33,8 +37,8 @@ board="$scratch/example"
 mkdir -p "$board/graphs"
 cp example/KORVA.CTL "$board/"
 cp -r example/logs "$board/"
-korva_exe="$(pwd)/build-windows/korva.exe"
-(cd "$board" && wine "$korva_exe" </dev/null >/dev/null)
+root=$(pwd)
+(cd "$board" && "$root/build-windows/run-on-target" "$root/build-windows/korva.exe" </dev/null >/dev/null)
 cmp "$board/graphs/GRAPH.TXT" example/graphs/GRAPH.TXT
 cmp "$board/graphs/GRAPH.CBS" example/graphs/GRAPH.CBS
 

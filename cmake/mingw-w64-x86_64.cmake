@@ -22,9 +22,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained .exe: the C++ runtime, libgcc and winpthread linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# CTest and test discovery run every Windows program through Wine.
+# CTest and test discovery run every Windows program through Wine, started with the
+# address-space layout randomised off (setarch -R, for Wine and what it starts only):
+# otherwise a randomly placed mapping now and then takes the fixed address of Wine's
+# shared user data, and that program dies at once without a word.
 find_program(KORVA_WINE NAMES wine wine64)
-if(KORVA_WINE)
+find_program(KORVA_SETARCH NAMES setarch)
+if(KORVA_WINE AND KORVA_SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVA_SETARCH} -R ${KORVA_WINE})
+elseif(KORVA_WINE)
+  message(STATUS "No setarch found: Wine runs the tests with address randomisation on")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVA_WINE})
 else()
   message(STATUS "No Wine found: the tests build, but CTest cannot run them here")

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calllog/numeric_value.h"
+#include "text/run_failure.h"
 
 namespace korva {
 namespace {
@@ -14,7 +15,22 @@ Text TwoDigits(int number) {
          Text(1, static_cast<char>('0' + number % 10));
 }
 
+// A pass that met the end of the log before the lines pass 1 counted: the log was cut
+// or rewritten while korva read it.
+void RequireLinesOfPassOne(const Text& log_path, const char* pass, std::uint64_t expected,
+                           std::uint64_t found) {
+  if (found < expected) {
+    throw RunFailure("the call log " + HostPath(log_path) +
+                     " became shorter while korva read it: pass " + pass + " found " +
+                     NumberText(found) + " lines where pass 1 counted " + NumberText(expected));
+  }
+}
+
 }  // namespace
+
+Text CallLogPath(const Text& log_directory) {
+  return log_directory + "\\gt.log";
+}
 
 Text DayKey(CalendarDay today) {
   Text key = TwoDigits(today.month) + "-" + TwoDigits(today.day);
@@ -37,16 +53,16 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
 
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
                       const ScanTuning& tuning) {
-  const Text log_path = log_directory + "\\gt.log";
+  const Text log_path = CallLogPath(log_directory);
   PassPlan count_lines;
   const std::uint64_t lines = ReadLogPass(*open(log_path), count_lines, tuning).lines;
 
   PassPlan count_today;
   count_today.line_limit = lines;
-  count_today.limit_must_be_reached = true;
   count_today.key = DayKey(today);
-  const std::uint64_t lines_of_today =
-      ReadLogPass(*open(log_path), count_today, tuning).lines_of_today;
+  const PassCounts second = ReadLogPass(*open(log_path), count_today, tuning);
+  RequireLinesOfPassOne(log_path, "2", lines, second.lines);
+  const std::uint64_t lines_of_today = second.lines_of_today;
 
   // What the tally needs of each line of today is taken as it streams past, so no
   // line is kept; should the log have been rewritten to hold more lines of today than
@@ -57,7 +73,9 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   // In a log of years today's lines are few, and each is looked through on its own.
   tally.answers_everywhere = lines_of_today >= lines / 8;
   HourTally hours;
-  hours.calls = ReadLogPass(*open(log_path), tally, tuning).answered_by_hour;
+  const PassCounts third = ReadLogPass(*open(log_path), tally, tuning);
+  RequireLinesOfPassOne(log_path, "3", lines, third.lines);
+  hours.calls = third.answered_by_hour;
   return hours;
 }
 

@@ -26,6 +26,9 @@ using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path
 // with a space in place of the month's leading zero (5 March gives " 3-05").
 Text DayKey(CalendarDay today);
 
+// LogDirectory + "\gt.log": the call log's DOS path.
+Text CallLogPath(const Text& log_directory);
+
 // The hour an answered line records, from its columns 7 and 8; 0 when it is not a
 // whole 1 to 24 and so counts nowhere.
 int HourOfAnsweredLine(const Text& line);

@@ -1,6 +1,7 @@
 #include "driver/error_trap.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "driver/run_driver.h"
 #include "platform/platform.h"
@@ -8,20 +9,48 @@
 
 namespace korva {
 
-int ErrorTrap::Guard(void (*phases)()) {
+void ErrorTrap::PrintErrorLines() {
+  CentreLine("ERROR!  There is SOME error!  Please be sure that");
+  CentreLine("KORVA.CTL is in the current Directory!");
+}
+
+Text ReasonFor(const std::exception& failure) {
+  if (dynamic_cast<const RunFailure*>(&failure) != nullptr) {
+    return failure.what();
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) {
+    return "out of memory";
+  }
+  // What follows would be a fault of korva itself, such as a size this host cannot
+  // hold; its name is what lets the operator report it.
+  if (dynamic_cast<const std::length_error*>(&failure) != nullptr) {
+    return Text("a text longer than this host can hold (") + failure.what() + ")";
+  }
+  return Text("an unexpected failure inside korva (") + failure.what() + ")";
+}
+
+int ErrorTrap::Guard(void (*phases)(), void (*failure_lines)()) {
+  Text reason;
   try {
     phases();
     return kNormalEnd;
-  } catch (const RunFailure&) {
   } catch (const std::bad_alloc&) {
+    // Short enough to be held in the text itself, so it needs no memory of its own.
+    reason = "out of memory";
+  } catch (const std::exception& failure) {
+    try {
+      reason = ReasonFor(failure);
+    } catch (const std::bad_alloc&) {
+      reason = "out of memory";
+    }
   }
   // The failed phase has been unwound by now, so its file is closed with what it
   // had written.
   try {
-    CentreLine("ERROR!  There is SOME error!  Please be sure that");
-    CentreLine("KORVA.CTL is in the current Directory!");
+    failure_lines();
+    WriteReasonLine(VisibleText(reason));
   } catch (const RunFailure& failure) {
-    ReportConsoleFailure(failure.what());
+    ReportConsoleFailure(VisibleText(failure.what()));
   } catch (const std::bad_alloc&) {
     ReportConsoleFailure("out of memory while reporting a failure");
   }

@@ -1,17 +1,31 @@
 #pragma once
 
+#include <exception>
+
+#include "text/text.h"
+
 namespace korva {
 
 // The run's one error trap. Armed by constructing it, before any output; Guard runs
-// the phases, and any RunFailure (or want of memory) ends them, prints the two error
-// lines and gives exit status 1. A failure while printing those lines is not caught
-// again: a short report goes to standard error instead.
+// the phases, and any RunFailure (or any other standard exception, want of memory
+// among them) ends them, prints the failure's lines on standard output, then the
+// reason on standard error, and gives exit status 1. A failure while printing those
+// lines is not caught again: a short report of it is then the one line on standard
+// error.
 class ErrorTrap {
  public:
   static constexpr int kNormalEnd = 0;
   static constexpr int kAfterFailure = 1;
 
-  int Guard(void (*phases)());
+  // The run's two error lines.
+  static void PrintErrorLines();
+
+  // `failure_lines` prints what stands on standard output after a failure.
+  int Guard(void (*phases)(), void (*failure_lines)() = PrintErrorLines);
 };
+
+// The reason the trap gives for what it caught, before its control bytes are made
+// visible.
+Text ReasonFor(const std::exception& failure);
 
 }  // namespace korva

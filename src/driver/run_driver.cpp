@@ -13,6 +13,16 @@ namespace korva {
 namespace {
 
 constexpr std::size_t kLongestCommandLine = 124;
+constexpr std::size_t kWidestConsoleLine = 81;
+
+Text Quantity(std::size_t count, const char* unit) {
+  return NumberText(count) + " " + unit;
+}
+
+// The directory part of a probed "directory\." path, as the operator wrote it.
+Text WithoutDotEntry(const Text& host_path) {
+  return host_path.size() >= 2 ? host_path.substr(0, host_path.size() - 2) : host_path;
+}
 
 void PrintEmptyLine() {
   WriteConsole(AsWrittenLine(""));
@@ -27,10 +37,6 @@ void PrintBanner() {
   CentreLine("KORVA.CTL MUST be in the current directory!");
 }
 
-bool ColourCopyWanted(const ControlSettings& settings) {
-  return Contains(UpperCased(settings.colour_option), "Y");
-}
-
 void ShowPlainGraph(const ControlSettings& settings) {
   ShowCommandLine(settings);  // refuses an over-long command before anything starts
   ShowThroughInterpreter(GraphPath(settings.graph_directory, settings.graph_file_name));
@@ -38,17 +44,20 @@ void ShowPlainGraph(const ControlSettings& settings) {
 
 void RunPhases() {
   PrintBanner();
+  RequireControlFile();
   const auto board = LockBoard(kControlFileName);
   const ControlSettings settings = ReadControlFile();
   const ColourSlots slots = BuildColourSlots(settings);
-  CentreLine(ProgressText(settings));
+  CentreLine(CheckedProgressText(settings));
+  RequireCallLog(settings);
   const HourTally tally = ScanCallLog(settings.log_directory, TodayLocal());
-  const std::int64_t name_indent = WritePlainGraph(settings, tally);
+  const OutputOpener open = GraphOpener(settings, OpenForWriting);
+  const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
   PrintEmptyLine();
   PrintEmptyLine();
   ShowPlainGraph(settings);
   if (ColourCopyWanted(settings)) {
-    WriteColourGraph(settings, slots, tally, name_indent);
+    WriteColourGraph(settings, slots, tally, name_indent, open);
   }
 }
 
@@ -72,12 +81,75 @@ Text ProgressText(const ControlSettings& settings) {
          UpperCased(StrippedOfSpaces(settings.graph_directory));
 }
 
+Text CheckedProgressText(const ControlSettings& settings) {
+  const Text progress = ProgressText(settings);
+  if (progress.size() > kWidestConsoleLine) {
+    throw RunFailure("the progress line \"" + progress + "\" is " +
+                     Quantity(progress.size(), "bytes") + ", more than the " +
+                     NumberText(kWidestConsoleLine) +
+                     " a screen line holds: shorten the graph file name (line 1 of KORVA.CTL) "
+                     "or the graph directory (line 2)");
+  }
+  return progress;
+}
+
 Text ShowCommandLine(const ControlSettings& settings) {
   const Text command = "type " + GraphPath(settings.graph_directory, settings.graph_file_name);
   if (command.size() > kLongestCommandLine) {
-    throw RunFailure("the display command is longer than 124 bytes");
+    throw RunFailure("the display command \"" + command + "\" is " +
+                     Quantity(command.size(), "bytes") + ", more than the " +
+                     NumberText(kLongestCommandLine) +
+                     " the interpreter takes: shorten the graph file name (line 1 of KORVA.CTL) "
+                     "or the graph directory (line 2)");
   }
   return command;
+}
+
+bool ColourCopyWanted(const ControlSettings& settings) {
+  return Contains(UpperCased(settings.colour_option), "Y");
+}
+
+void RequireControlFile() {
+  const PathProbe probe = ProbePath(kControlFileName);
+  if (probe.kind == PathKind::kMissing) {
+    throw RunFailure("cannot open the control file " + probe.host_path + ": " + probe.host_error +
+                     " (korva runs in the board's folder, the one that holds KORVA.CTL)");
+  }
+  if (probe.kind != PathKind::kRegularFile) {
+    throw RunFailure("the control file " + probe.host_path + " is not a regular file");
+  }
+}
+
+void RequireCallLog(const ControlSettings& settings) {
+  const PathProbe probe = ProbePath(CallLogPath(settings.log_directory));
+  if (probe.kind == PathKind::kMissing) {
+    throw RunFailure("cannot open the call log " + probe.host_path + ": " + probe.host_error +
+                     " (line 3 of KORVA.CTL names its directory)");
+  }
+  if (probe.kind != PathKind::kRegularFile) {
+    throw RunFailure("the call log " + probe.host_path + " is not a regular file");
+  }
+}
+
+void RequireGraphDirectory(const ControlSettings& settings) {
+  // Looking at "directory\." tells a missing directory from one that is a file, and
+  // the empty directory (the root) from a missing one.
+  const PathProbe probe = ProbePath(settings.graph_directory + "\\.");
+  const Text shown =
+      "the graph directory " + WithoutDotEntry(probe.host_path) + " (line 2 of KORVA.CTL)";
+  if (probe.kind == PathKind::kMissing) {
+    throw RunFailure(shown + " cannot be used: " + probe.host_error);
+  }
+  if (probe.kind != PathKind::kDirectory) {
+    throw RunFailure(shown + " is not a directory");
+  }
+}
+
+OutputOpener GraphOpener(const ControlSettings& settings, OutputOpener open) {
+  return [&settings, open](const Text& dos_path) {
+    RequireGraphDirectory(settings);
+    return open(dos_path);
+  };
 }
 
 int RunKorva() {

@@ -1,5 +1,7 @@
 #include "graph/colour_graph.h"
 
+#include "text/run_failure.h"
+
 namespace korva {
 namespace {
 
@@ -25,6 +27,11 @@ Text ColourFileName(const Text& graph_file_name) {
     return graph_file_name + ".CBS";
   }
   const std::int64_t kept = static_cast<std::int64_t>(graph_file_name.size()) - 4;
+  if (kept < 0) {
+    throw RunFailure("the graph file name \"" + graph_file_name +
+                     "\" (line 1 of KORVA.CTL) is too short to name the colour copy: a name "
+                     "holding a \".\" needs at least 4 bytes, as the last 4 give way to \".CBS\"");
+  }
   return LeftPart(graph_file_name, kept) + ".CBS";
 }
 
@@ -42,7 +49,7 @@ void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,
   WriteTextLine(*file, kResetAttributes);
   WriteTextLine(*file, kBlackBackground);
   WriteTextLine(*file, slots.title_colour + kTitleLine);
-  WriteTextLine(*file, slots.name_colour + RepeatText(" ", name_indent) + settings.board_name);
+  WriteTextLine(*file, slots.name_colour + BoardNameLine(settings.board_name, name_indent));
   WriteTextLine(*file, kBoldBlinking);
   WriteTextLine(*file, slots.frame_colour + FrameLine(kTopLeft, kTeeDown, 34, 34, kTopRight));
   for (int row = 1; row <= 12; ++row) {

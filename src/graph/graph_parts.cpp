@@ -28,7 +28,13 @@ std::array<Text, 24> BarsOfTheDay(const HourTally& tally, const Text& bar_glyph,
   for (int hour = 1; hour <= 24; ++hour) {
     const std::uint64_t count = tally.Calls(hour);
     if (count > kLargestCount) {
-      throw RunFailure("more calls in an hour than a bar can count");
+      throw RunFailure("hour " + NumberText(static_cast<std::uint64_t>(hour)) + " (" +
+                       HourNumber(hour) + HourWord(hour) + ") of today has " + NumberText(count) +
+                       " answered calls in the call log, more than the " +
+                       NumberText(kLargestCount) + " a bar can count");
+    }
+    if (bar_glyph.empty()) {
+      throw RunFailure("the bar character (line 7 of KORVA.CTL) is empty");
     }
     bars[static_cast<std::size_t>(hour - 1)] =
         RepeatText(bar_glyph, std::min(static_cast<std::int64_t>(count), room));
@@ -67,6 +73,14 @@ Text FrameLine(char left_corner, char tee, std::int64_t middle, std::int64_t rig
 
 std::int64_t NameIndentFor(const Text& board_name) {
   return 40 - static_cast<std::int64_t>(board_name.size() / 2);
+}
+
+Text BoardNameLine(const Text& board_name, std::int64_t name_indent) {
+  if (name_indent < 0) {
+    throw RunFailure("the board name (line 4 of KORVA.CTL) is " + NumberText(board_name.size()) +
+                     " bytes, more than the 81 a graph line holds");
+  }
+  return RepeatText(" ", name_indent) + board_name;
 }
 
 }  // namespace korva

@@ -53,6 +53,10 @@ Text FrameLine(char left_corner, char tee, std::int64_t middle, std::int64_t rig
 // 82 bytes or more.
 std::int64_t NameIndentFor(const Text& board_name);
 
+// The board name indented by `name_indent`; a negative indent (a name of 82 bytes or
+// more) is a RunFailure that names the name's length.
+Text BoardNameLine(const Text& board_name, std::int64_t name_indent);
+
 extern const Text kTitleLine;
 extern const Text kFirstScaleLine;
 extern const Text kSecondScaleLine;

@@ -25,7 +25,7 @@ std::int64_t WritePlainGraph(const ControlSettings& settings, const HourTally& t
   const std::int64_t name_indent = NameIndentFor(settings.board_name);
 
   WriteTextLine(*file, kTitleLine);
-  WriteTextLine(*file, RepeatText(" ", name_indent) + settings.board_name);
+  WriteTextLine(*file, BoardNameLine(settings.board_name, name_indent));
   WriteTextLine(*file, "");
   WriteTextLine(*file, FrameLine(kTopLeft, kTeeDown, 35, 33, kTopRight));
   for (int row = 1; row <= 12; ++row) {

@@ -20,14 +20,22 @@ struct CalendarDay {
 // untranslated.
 void PrepareProcess();
 
-// The host's local date, time zone honoured.
+// The local date: on POSIX hosts in the zone TZ gives, on Windows the system's own.
 CalendarDay TodayLocal();
 
-// Opens an existing file for reading. A missing file, a directory or any file that
-// cannot be read is a RunFailure.
+// Why the time zone is not the one the environment names (TZ naming something that is
+// not a zone file, so UTC is used), or an empty text when it is.
+Text TimeZoneNote();
+
+// Opens an existing file for reading, no further than the size it has now. A missing
+// file, a directory or any file that cannot be read is a RunFailure.
 std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path);
 
-// Creates the file, or empties it when it exists. Failure is a RunFailure.
+// A file that replaces the one at `dos_path` whole: the bytes go to a new file beside
+// it, which Close() renames over the old one (keeping its permissions). Without a
+// successful Close() the old file stays exactly as it was. A path that names no
+// regular file (a device, a pipe, someone else's link) or a file the run reads is a
+// RunFailure before anything is written.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path);
 
 // The host path the DOS path names, matched against existing files as the host
@@ -56,5 +64,24 @@ void ShowThroughInterpreter(const Text& dos_path);
 // The last resort when the console itself fails: a short report on standard error,
 // then, when someone sits at a terminal, a wait for a key.
 void ReportConsoleFailure(const Text& report);
+
+// The host's own line end, for what korva writes for people rather than for the board
+// (the usage text, the check's report, the reason line): LF on POSIX, CR LF on Windows.
+extern const char kHostLineEnd[];
+
+// One line on standard error: "korva: ", the reason and the host's line end. The
+// reason's bytes above 127 are converted from code page 437 when standard error is a
+// UTF-8 terminal. A failed write is ignored: there is nowhere left to tell of it.
+void WriteReasonLine(const Text& reason);
+
+// What a DOS path names at the moment it is looked at; only for telling the operator
+// what is wrong, never for deciding what a later open finds.
+enum class PathKind { kMissing, kDirectory, kRegularFile, kOther };
+struct PathProbe {
+  PathKind kind = PathKind::kMissing;
+  Text host_path;   // the path HostPath gives
+  Text host_error;  // the host's text for why it could not be looked at, when missing
+};
+PathProbe ProbePath(const Text& dos_path);
 
 }  // namespace korva

@@ -59,4 +59,24 @@ Text AsWrittenLine(const Text& line) {
   return line + "\r\n";
 }
 
+Text VisibleText(const Text& text) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  Text visible;
+  for (const char byte : text) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value >= 32 && value != 127) {
+      visible += byte;
+    } else if (byte == '\r') {
+      visible += "\\r";
+    } else if (byte == '\n') {
+      visible += "\\n";
+    } else if (byte == '\t') {
+      visible += "\\t";
+    } else {
+      visible += Text("\\x") + kHexDigits[value >> 4] + kHexDigits[value & 15];
+    }
+  }
+  return visible;
+}
+
 }  // namespace korva

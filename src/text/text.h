@@ -36,4 +36,9 @@ std::int64_t NearestWhole(double value);
 // A written line: its bytes, then CR LF.
 Text AsWrittenLine(const Text& line);
 
+// The text with every byte below 32 and byte 127 written out ("\r", "\n", "\t",
+// else "\x" and two hex digits), so that a name from a file shows on one line and
+// can be told apart from its neighbours. Bytes above 127 stay.
+Text VisibleText(const Text& text);
+
 }  // namespace korva

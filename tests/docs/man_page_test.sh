@@ -24,7 +24,7 @@ if [ -s "$work/man.err" ] || [ -s "$work/groff.err" ]; then
   exit 1
 fi
 
-for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT 'EXIT STATUS' TROUBLESHOOTING \
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT 'EXIT STATUS' TROUBLESHOOTING \
   EXAMPLES 'SEE ALSO'; do
   grep -qx "$section" "$work/page.txt" || { echo "FAIL: no section $section"; exit 1; }
 done

@@ -6,14 +6,24 @@
 // log as they were, modification times included. POSIX hosts only: the faults are
 // made of /dev/full, pipes, file modes and file-size limits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "support/fault_process.h"
+#include "support/host.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -55,24 +65,35 @@ struct Snapshot {
 class FaultTest : public ScratchBoard {
  public:
   // For the rows of a table to lay out and look at the board.
+  using ScratchBoard::Exists;
   using ScratchBoard::MakeDirectory;
   using ScratchBoard::Path;
   using ScratchBoard::Read;
   using ScratchBoard::Write;
 
  protected:
+  // The names in a folder of the board, in byte order: a run leaves no temporary file.
+  std::vector<std::string> EntriesOf(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Path(relative))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   // Runs korva with the control file and the log dated three years back, and checks
   // that the run changed neither (a log that is not a regular file is only kept).
   Outcome RunKeepingInputs(const std::string& log_directory,
                            const std::vector<EnvironmentChange>& changes = {},
                            StandardOutput output = StandardOutput::kCaptured,
-                           unsigned long file_size_limit = 0) {
+                           unsigned long file_size_limit = 0, const ParentState& parent = {}) {
     const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
     std::vector<Snapshot> before;
     for (const std::string& input : inputs) {
       before.push_back(Dated(input));
     }
-    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit);
+    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
     }
@@ -141,18 +162,48 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     std::string graph_file_name;
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
+    std::string reason;
   } rows[] = {
       {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); }},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
+       "korva: the graph file /dev/full is a character device, not a regular file\n"},
+      // A device is refused before anything is written: /dev/zero would be shown
+      // without end, and /dev/null would pass for a graph written.
+      {"the graph file /dev/zero", "/dev", "zero", [](FaultTest&) {},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
+       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
+      {"the graph file /dev/null", "/dev", "null", [](FaultTest&) {},
+       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
+       "korva: the graph file /dev/null is a character device, not a regular file\n"},
+      {"a graph file that is a link to /dev/zero", "out", "graph.txt",
+       [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
+       "korva: the graph file /dev/zero is a character device, not a regular file\n"},
+      // The run's own inputs, found as the letter-case rule finds them (the inputs are
+      // checked to be unchanged for every row).
+      {"a graph file that is the call log", "logs", "GT.LOG", [](FaultTest&) {},
+       [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); },
+       "korva: the graph file logs/gt.log is the file logs/gt.log that korva reads\n"},
+      {"a graph file that is the control file", ".", "korva.ctl", [](FaultTest&) {},
+       [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); },
+       "korva: the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads\n"},
+      {"a graph file that is a hard link to the call log", "out", "graph.txt",
+       [](FaultTest& board) {
+         fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
+       },
+       [](FaultTest&) {},
+       "korva: the graph file out/graph.txt is the file logs/gt.log that korva reads\n"},
       {"a graph directory that is a regular file", "out", "graph.txt",
        [](FaultTest& board) {
          fs::remove_all(board.Path("out"));
          board.Write("out", kOldGraph);
        },
-       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); }},
+       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
+       "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
       {"a graph file name that is a directory", "out", "graph.txt",
        [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); }},
+       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
+       "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -166,7 +217,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     const Outcome outcome = RunKeepingInputs("logs");
     EXPECT_EQ(outcome.standard_output,
               kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
-    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.standard_error, row.reason);
     EXPECT_EQ(outcome.exit_status, 1);
     row.check(*this);
     EXPECT_FALSE(Exists(row.graph_directory + "/graph.CBS"));
@@ -174,13 +225,15 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
   EXPECT_FALSE(fs::exists("/dev/full.CBS"));
 }
 
-TEST_F(FaultTest, AFileSizeLimitStopsTheGraphWhereItStands) {
+TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   // Without SIGXFSZ ignored the host would kill korva at the limit.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
   const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 1000);
   EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
   EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt").substr(0, 1000));
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
 }
 
 TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
@@ -293,6 +346,9 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
 }
 
 TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
+  }
   // Execute bits are the one permission root cannot pass over.
   Write("not-executable", "#!/bin/sh\nexit 0\n");
   fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
@@ -350,6 +406,352 @@ TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
       EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
     }
   }
+}
+
+TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
+  // Daemons and front ends ignore SIGCHLD, and that survives exec: the interpreter's
+  // end must still be collected, and the colour copy follow.
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  ParentState parent;
+  parent.ignored_signals = {SIGCHLD};
+  const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS"));
+}
+
+TEST_F(FaultTest, TheInterpreterStartsCleanWhateverKorvaInherited) {
+  // A stand-in interpreter notes what it was given: a descriptor 7 of korva's parent,
+  // the signals blocked and those ignored (as bit masks of /proc). It reads them with
+  // builtins only: a shell blocks every signal while it starts a command.
+  Write("interpreter",
+        "#!/bin/sh\n{ if [ -e /proc/$$/fd/7 ]; then echo 'descriptor 7'; fi\n"
+        "  while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac\n"
+        "  done < /proc/$$/status; } > seen\n");
+  fs::permissions(Path("interpreter"), fs::perms::owner_all);
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  ParentState parent;
+  parent.ignored_signals = {SIGCHLD};
+  parent.blocked_signals = {SIGINT, SIGTERM, SIGHUP};
+  parent.descriptor_7_open = true;
+  const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", Path("interpreter")}},
+                                           StandardOutput::kCaptured, 0, parent);
+  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines);
+  EXPECT_EQ(outcome.exit_status, 0);
+  const std::string seen = Read("seen");
+  EXPECT_EQ(seen.find("descriptor 7"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("SigBlk:\t0000000000000000\n"), std::string::npos) << seen;
+  // Whatever else the test's own parent left ignored: none of the signals korva sets.
+  const std::size_t ignored = seen.find("SigIgn:\t");
+  ASSERT_NE(ignored, std::string::npos) << seen;
+  const unsigned long long mask = std::stoull(seen.substr(ignored + 8, 16), nullptr, 16);
+  for (const int signal_number : {SIGCHLD, SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EQ(mask & (1ULL << (signal_number - 1)), 0u) << "signal " << signal_number;
+  }
+}
+
+TEST_F(FaultTest, ACatInTheBoardFolderNeverShowsTheGraph) {
+  Write("cat", "#!/bin/sh\necho planted\n");
+  fs::permissions(Path("cat"), fs::perms::owner_all);
+  for (const std::string path : {"", ".", ":/usr/bin:/bin", ".:/usr/bin:/bin"}) {
+    SCOPED_TRACE("PATH=" + path);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = RunKeepingInputs("logs", {{"PATH", path}});
+    EXPECT_EQ(outcome.standard_output,
+              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.exit_status, 0);
+  }
+}
+
+TEST_F(FaultTest, ALogThatReportsNoSizeReadsAsEmpty) {
+  // Files of /proc say they hold 0 bytes and then give more (or, as /proc/kmsg, wait
+  // for ever); the log is read no further than the size it had when opened. Here the
+  // "more" is korva's own environment, which holds an answered call of today.
+  LayOut(BoardLines{}, "");
+  fs::remove(Path("logs/gt.log"));
+  fs::create_symlink("/proc/self/environ", Path("logs/gt.log"));
+  ASSERT_EQ(fs::file_size("/proc/self/environ"), 0u);
+  const Outcome outcome = RunKorvaWithFaults(
+      board_, {{"KORVA_TEST_CALL", "\r\n" + AnsweredToday("14")}}, StandardOutput::kCaptured);
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + kProgress + kTwoEmptyLines + Golden("empty_day.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
+  // The C library would wait for the pipe's writer before the first line; the run
+  // guard ends a run that hangs (exit status 142).
+  MakeNamedPipe(Path("zone"));
+  const std::vector<std::vector<EnvironmentChange>> rows = {
+      {{"TZ", ":" + Path("zone")}},
+      {{"TZ", Path("zone")}},
+      {{"TZ", "zone"}, {"TZDIR", board_}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row[0].second);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    const Outcome outcome = RunKeepingInputs("logs", row);
+    EXPECT_EQ(outcome.standard_output.substr(0, kBanner.size() + kProgress.size() + 4),
+              kBanner + kProgress + kTwoEmptyLines);
+    EXPECT_EQ(outcome.standard_output.size(),
+              kBanner.size() + kProgress.size() + 4 + Golden("rusty_modem.txt").size());
+    EXPECT_EQ(outcome.exit_status, 0);
+    const Outcome check = RunKorvaWithArguments(board_, {"--check"}, row);
+    EXPECT_NE(check.standard_output.find("  Note: the time zone file "), std::string::npos)
+        << check.standard_output;
+    EXPECT_NE(check.standard_output.find(" is a named pipe, so the time zone is UTC"),
+              std::string::npos);
+    EXPECT_EQ(check.exit_status, 0);
+  }
+}
+
+TEST_F(FaultTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOwn) {
+  // The kernel's rule for links in shared folders: a link is followed for the user who
+  // owns it. Only root can give a link to someone else, so those rows need root.
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* what;
+    bool exists;
+    bool someone_elses;
+  } rows[] = {
+      {"a link to a file elsewhere", true, false},
+      {"a dangling link", false, false},
+      {"someone else's link to a file elsewhere", true, true},
+      {"someone else's dangling link", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.someone_elses && !root) {
+      continue;
+    }
+    fs::remove_all(Path("elsewhere"));
+    fs::remove_all(Path("out"));
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    MakeDirectory("elsewhere");
+    if (row.exists) {
+      Write("elsewhere/target.txt", kOldGraph);
+    }
+    fs::create_symlink("../elsewhere/target.txt", Path("out/graph.txt"));
+    if (row.someone_elses) {
+      ASSERT_EQ(lchown(Path("out/graph.txt").c_str(), 65534, 65534), 0);
+    }
+    const Outcome outcome = RunKeepingInputs("logs");
+    EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
+    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+    if (row.someone_elses) {
+      EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(Exists("elsewhere/target.txt"), row.exists);
+      if (row.exists) {
+        EXPECT_EQ(Read("elsewhere/target.txt"), kOldGraph);
+      }
+    } else {
+      EXPECT_EQ(outcome.standard_output,
+                kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+      EXPECT_EQ(outcome.exit_status, 0);
+      EXPECT_EQ(Read("elsewhere/target.txt"), Golden("rusty_modem.txt"));
+    }
+    EXPECT_EQ(EntriesOf("elsewhere"), row.exists || !row.someone_elses
+                                          ? std::vector<std::string>{"target.txt"}
+                                          : std::vector<std::string>{});
+  }
+}
+
+TEST_F(FaultTest, AFolderThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
+  // Boards often keep their folders elsewhere behind a link of the operator's (or of
+  // the system's, owned by root); a link of another user could send the graph anywhere.
+  const bool root = geteuid() == 0;
+  for (const bool someone_elses : {false, true}) {
+    SCOPED_TRACE(someone_elses ? "someone else's link" : "korva's own link");
+    if (someone_elses && !root) {
+      continue;
+    }
+    fs::remove_all(Path("out"));
+    fs::remove_all(Path("real"));
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    fs::remove_all(Path("out"));
+    MakeDirectory("real");
+    fs::create_directory_symlink("real", Path("out"));
+    if (someone_elses) {
+      ASSERT_EQ(lchown(Path("out").c_str(), 65534, 65534), 0);
+    }
+    const Outcome outcome = RunKeepingInputs("logs");
+    if (someone_elses) {
+      EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+      EXPECT_EQ(outcome.exit_status, 1);
+      EXPECT_EQ(EntriesOf("real"), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(outcome.standard_output,
+                kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+      EXPECT_EQ(outcome.exit_status, 0);
+      EXPECT_EQ(Read("real/graph.txt"), Golden("rusty_modem.txt"));
+    }
+  }
+}
+
+TEST_F(FaultTest, AReplacedGraphKeepsItsPermissionsAndOwner) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Path("out/graph.txt").c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(Path("out/graph.txt"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const Outcome outcome = RunKeepingInputs("logs");
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  struct stat info {};
+  ASSERT_EQ(stat(Path("out/graph.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+  }
+}
+
+TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFile) {
+  // The signal arrives when the new file holds every byte but has not replaced the
+  // old one (a preloaded fsync raises it); korva then ends as that signal ends it.
+  const std::string preload_options =
+      std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
+      ":verify_asan_link_order=0";
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    Write("out/graph.txt", kOldGraph);
+    const Outcome outcome =
+        RunKeepingInputs("logs", {{"LD_PRELOAD", KORVA_RAISE_AT_FSYNC},
+                                  {"ASAN_OPTIONS", preload_options},
+                                  {"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}});
+    EXPECT_EQ(outcome.standard_output, kBanner + kProgress);
+    EXPECT_EQ(outcome.exit_status, 128 + signal_number);
+    EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
+  }
+}
+
+TEST_F(FaultTest, ARunWaitsWhileAnotherHoldsTheBoard) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const int held = open(Path("KORVA.CTL").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int run = StartKorvaIn(board_, Path("../run.out"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(Exists("out/graph.txt")) << "the run went on while the board was held";
+  close(held);
+  EXPECT_EQ(EndOfRun(run), 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+}
+
+TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
+  // A stand-in for a hostile user of a shared folder swaps the graph file between a
+  // regular file and a link of their own to a file of the operator's, as fast as it
+  // can, while korva runs; only root can make a link that belongs to someone else.
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a link owned by another user needs root";
+  }
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("victim.txt", kOldGraph);
+  std::atomic<bool> running{true};
+  std::thread swapper([&] {
+    while (running) {
+      const std::string link = Path("out/swap-link");
+      if (symlink("../victim.txt", link.c_str()) == 0 && lchown(link.c_str(), 65534, 65534) == 0) {
+        std::rename(link.c_str(), Path("out/graph.txt").c_str());
+      }
+      Write("out/swap-file", kOldGraph);
+      std::rename(Path("out/swap-file").c_str(), Path("out/graph.txt").c_str());
+    }
+  });
+  int refused = 0;
+  for (int run = 0; run < 100; ++run) {
+    const int status = EndOfRun(StartKorvaIn(board_, Path("../run.out")));
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    refused += status == 1;
+  }
+  running = false;
+  swapper.join();
+  EXPECT_EQ(Read("victim.txt"), kOldGraph) << "a write went through the link";
+  fs::remove(Path("out/swap-link"));
+  fs::remove(Path("out/swap-file"));
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+  RecordProperty("refused", refused);
+}
+
+// Two boards whose control file is one file (hard links), each with its own log, both
+// drawing into one graph folder: runs started together must take turns.
+class OverlappingRunsTest : public FaultTest {
+ protected:
+  void SetUp() override {
+    FaultTest::SetUp();
+    BoardLines lines;
+    lines.graph_directory = "../out";
+    lines.colour_option = "yes";
+    Write("a/KORVA.CTL", lines.File());
+    Write("a/logs/gt.log", LogWithTally(kRustyModemCalls));
+    MakeDirectory("b/logs");
+    fs::create_hard_link(Path("a/KORVA.CTL"), Path("b/KORVA.CTL"));
+    std::array<int, 24> other{};
+    other.fill(3);
+    Write("b/logs/gt.log", LogWithTally(other));
+    MakeDirectory("out");
+  }
+
+  // What a board's run alone shows and writes.
+  struct Drawn {
+    std::string shown;
+    std::string plain;
+    std::string colour;
+  };
+  Drawn AloneIn(const std::string& board) {
+    EXPECT_EQ(EndOfRun(StartKorvaIn(Path(board), Path(board + ".out"))), 0);
+    return Drawn{Read(board + ".out"), Read("out/graph.txt"), Read("out/graph.CBS")};
+  }
+};
+
+TEST_F(OverlappingRunsTest, TwoRunsAtOnceNeverMixTheirGraphs) {
+  const Drawn a = AloneIn("a");
+  const Drawn b = AloneIn("b");
+  ASSERT_NE(a.plain, b.plain);
+  for (int pair = 0; pair < 200; ++pair) {
+    SCOPED_TRACE(pair);
+    const int first = StartKorvaIn(Path("a"), Path("a.out"));
+    const int second = StartKorvaIn(Path("b"), Path("b.out"));
+    ASSERT_EQ(EndOfRun(first), 0);
+    ASSERT_EQ(EndOfRun(second), 0);
+    ASSERT_EQ(Read("a.out"), a.shown) << "each run shows its own whole graph";
+    ASSERT_EQ(Read("b.out"), b.shown);
+    const Drawn left{"", Read("out/graph.txt"), Read("out/graph.CBS")};
+    ASSERT_TRUE((left.plain == a.plain && left.colour == a.colour) ||
+                (left.plain == b.plain && left.colour == b.colour))
+        << "both graph files come from one run";
+  }
+}
+
+TEST_F(OverlappingRunsTest, AReaderNeverSeesAPartialGraph) {
+  const Drawn a = AloneIn("a");
+  const Drawn b = AloneIn("b");
+  std::atomic<bool> writing{true};
+  std::size_t reads = 0;
+  std::size_t partial = 0;
+  std::thread reader([&] {
+    while (writing) {
+      const std::string seen = Read("out/graph.txt");
+      partial += seen != a.plain && seen != b.plain;
+      ++reads;
+    }
+  });
+  for (int run = 0; run < 100; ++run) {
+    EXPECT_EQ(EndOfRun(StartKorvaIn(Path(run % 2 ? "a" : "b"), Path("runs.out"))), 0);
+  }
+  writing = false;
+  reader.join();
+  EXPECT_EQ(partial, 0u) << "of " << reads << " reads";
+  EXPECT_GT(reads, 100u);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "support/host.h"
+#include "support/korva_process.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -38,6 +43,62 @@ TEST_F(GraphRunTest, AnEmptyLogDrawsEmptyBars) {
     const Outcome outcome = Run();
     EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("empty_day.txt"));
     EXPECT_EQ(outcome.exit_status, 0);
+  }
+}
+
+TEST_F(GraphRunTest, ReadsALogLargerThanFourGiB) {
+  // The calls, a byte 26 that ends the reading, then a hole up to past 4 GiB: the
+  // file takes no disk and the run reads only its first bytes. A host that cannot
+  // open a file of 2 GiB or more fails the run; one that keeps the size in 32 bits
+  // stops reading after the 16 bytes beyond 4 GiB.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls) + "\x1A");
+  std::filesystem::resize_file(Path("logs/gt.log"), (std::uintmax_t{1} << 32) + 16);
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+}
+
+// Zones far from UTC without summer time: at any hour of the day one of the first
+// two has another date than UTC, so a run that took UTC for the local date would fail
+// in one of them (Tokyo only from 15:00 UTC on).
+const struct NamedZone {
+  const char* tz;
+  int hours_from_utc;
+} kNamedZones[] = {{"Pacific/Kiritimati", 14}, {"Pacific/Pago_Pago", -11}, {"Asia/Tokyo", 9}};
+
+std::string DayKeyAt(int hours_from_utc) {
+  const std::time_t there = std::time(nullptr) + std::time_t{hours_from_utc} * 3600;
+  const std::tm* day = std::gmtime(&there);
+  char key[32];
+  std::snprintf(key, sizeof key, "%2d-%02d", day->tm_mon + 1, day->tm_mday);
+  return key;
+}
+
+// On POSIX hosts korva reads TZ. On Windows the date is the system's, which korva.exe
+// takes from the system, never from TZ through the C runtime (which would read a zone
+// name as UTC). Under Wine the system's zone is the TZ Wine was started with, so there
+// the test runs in the zone that TZ names, once for each (tests/CMakeLists.txt).
+TEST_F(GraphRunTest, TodayIsTheDateOfTheLocalZoneEvenWhenTzNamesIt) {
+  int zones_run = 0;
+  for (const NamedZone& zone : kNamedZones) {
+    SCOPED_TRACE(zone.tz);
+    std::vector<EnvironmentChange> changes = {{"TZ", zone.tz}};
+    if (kWindowsHost) {
+      const char* const wine_zone = std::getenv("TZ");
+      if (!RunsUnderWine() || wine_zone == nullptr || std::string(wine_zone) != zone.tz) {
+        continue;
+      }
+      changes.clear();
+    }
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls, DayKeyAt(zone.hours_from_utc)));
+    const Outcome outcome = Run(changes);
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.exit_status, 0);
+    ++zones_run;
+  }
+  if (zones_run == 0) {
+    GTEST_SKIP() << "on Windows this runs under Wine, started with TZ set to one of the zones";
   }
 }
 
@@ -79,10 +140,7 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   } rows[] = {
       {"an empty bar glyph", no_glyph, {}, old_graph},
       {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
-      {"a board name of 82 bytes",
-       long_name,
-       {},
-       std::string(30, ' ') + "Daily Korva Graph for\r\n"},
+      {"a board name of 82 bytes, found after the title line", long_name, {}, old_graph},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +150,12 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read("out/graph.txt"), row.graph_left);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
+      EXPECT_EQ(entry.path().filename(), "graph.txt") << "no temporary file is left";
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
   }
 
   LayOut(no_directory, "");
@@ -127,6 +191,9 @@ TEST_F(GraphRunTest, TheDisplayCommandMayHoldAtMost124Bytes) {
 }
 
 TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
+  }
   BoardLines lines;
   lines.colour_option = "yes";
   LayOut(lines, LogWithTally(kRustyModemCalls));
@@ -152,7 +219,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   EXPECT_EQ(outcome.standard_output,
             kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("args"), "-c\nexec cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("args"), "-c\ncommand -p cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
 }
 
 TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {

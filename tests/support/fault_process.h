@@ -20,11 +20,26 @@ enum class StandardOutput {
   kClosed,      // no standard output at all
 };
 
+// What the parent that starts korva leaves it, as daemons and front ends do: signals
+// ignored or blocked (both survive exec), and a descriptor of its own left open as 7.
+struct ParentState {
+  std::vector<int> ignored_signals;
+  std::vector<int> blocked_signals;
+  bool descriptor_7_open = false;
+};
+
 // RunKorvaIn with standard output sent where `output` says, and, when the limit is
 // above 0, every file the run writes capped at that many bytes, standard output
-// included.
+// included. A run that has not ended after two minutes is ended by SIGALRM (exit
+// status 142), so a run that would hang fails its test instead.
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                           StandardOutput output, unsigned long file_size_limit = 0);
+                           StandardOutput output, unsigned long file_size_limit = 0,
+                           const ParentState& parent = {});
+
+// Starts korva in `folder` with standard output to `output_path` and returns at once,
+// for runs that overlap; EndOfRun waits for it and gives its exit status.
+int StartKorvaIn(const std::string& folder, const std::string& output_path);
+int EndOfRun(int process);
 
 // Makes a named pipe (a FIFO) at `path`.
 void MakeNamedPipe(const std::string& path);

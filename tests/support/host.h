@@ -13,6 +13,18 @@ inline constexpr bool kWindowsHost = true;
 inline constexpr bool kWindowsHost = false;
 #endif
 
+// True when the tests start a korva built for another processor through qemu-user.
+// qemu-user runs the child of glibc's posix_spawn as a plain fork, so a failed exec of
+// the interpreter cannot be reported back: korva sees a child that ended with 127.
+// The rows that need that report are skipped there; real hardware runs them.
+#ifdef KORVA_UNDER_EMULATOR
+inline constexpr bool kUnderUserModeEmulator = true;
+#else
+inline constexpr bool kUnderUserModeEmulator = false;
+#endif
+inline constexpr char kEmulatorHidesSpawnFailure[] =
+    "qemu-user cannot report a failed exec of posix_spawn's child";
+
 constexpr bool RunsHere(Hosts hosts) {
   return hosts == Hosts::kBoth || (hosts == Hosts::kWindowsOnly) == kWindowsHost;
 }

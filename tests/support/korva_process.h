@@ -25,4 +25,19 @@ inline const char kUnset[] = "\x01unset";
 // system's cmd.exe.
 Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes = {});
 
+// RunKorvaIn with these arguments after the program's name.
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes = {});
+
+#ifdef _WIN32
+// RunKorvaIn with standard output on this process's own console, which korva and its
+// interpreter then share; standard_output stays empty.
+Outcome RunKorvaOnConsole(const std::string& folder,
+                          const std::vector<EnvironmentChange>& changes = {});
+#endif
+
+// Whether the tests run under Wine, whose local time follows the TZ of the
+// environment Wine itself was started in; false on POSIX hosts.
+bool RunsUnderWine();
+
 }  // namespace korva::testing

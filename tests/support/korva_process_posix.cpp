@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,14 +45,9 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
   return environment;
 }
 
-}  // namespace
-
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
-  return RunKorvaWithFaults(folder, changes, StandardOutput::kCaptured);
-}
-
-Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
-                           StandardOutput output, unsigned long file_size_limit) {
+Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
+               const std::vector<EnvironmentChange>& changes, StandardOutput output,
+               unsigned long file_size_limit, const ParentState& parent) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
@@ -95,8 +91,25 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
     if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
       _exit(127);
     }
-    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
-    execve(KORVA_BINARY, argv, envp.data());
+    for (const int signal_number : parent.ignored_signals) {
+      signal(signal_number, SIG_IGN);
+    }
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal_number : parent.blocked_signals) {
+      sigaddset(&blocked, signal_number);
+    }
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    if (parent.descriptor_7_open && dup2(in, 7) != 7) {
+      _exit(127);
+    }
+    alarm(120);
+    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execve(KORVA_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   if (pipe_ends[1] >= 0) {
@@ -109,6 +122,59 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
   outcome.standard_error = Slurp(err_path);
   outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+}  // namespace
+
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  return Launch(folder, {}, changes, StandardOutput::kCaptured, 0, {});
+}
+
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) {
+  return Launch(folder, arguments, changes, StandardOutput::kCaptured, 0, {});
+}
+
+Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
+                           StandardOutput output, unsigned long file_size_limit,
+                           const ParentState& parent) {
+  return Launch(folder, {}, changes, output, file_size_limit, parent);
+}
+
+int StartKorvaIn(const std::string& folder, const std::string& output_path) {
+  std::vector<std::string> environment = ChildEnvironment({});
+  std::vector<char*> envp;
+  for (std::string& variable : environment) {
+    envp.push_back(variable.data());
+  }
+  envp.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) {
+      _exit(127);
+    }
+    dup2(in, 0);
+    dup2(out, 1);
+    alarm(120);
+    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
+    execve(KORVA_BINARY, argv, envp.data());
+    _exit(127);
+  }
+  return child;
+}
+
+int EndOfRun(int process) {
+  int status = 0;
+  if (waitpid(process, &status, 0) != process) {
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool RunsUnderWine() {
+  return false;
 }
 
 void MakeNamedPipe(const std::string& path) {

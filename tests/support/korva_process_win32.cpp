@@ -80,20 +80,28 @@ HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+Outcome RunKorva(const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::vector<EnvironmentChange>& changes, bool on_console) {
   const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
   const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
   // The build gives the path as the build host spells it; it is taken from the current
   // drive, which under Wine is the one that maps the build host's root.
   const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
   std::wstring command_line = L"\"" + korva + L"\"";
+  // The tests' arguments are plain options, with nothing to quote.
+  for (const std::string& argument : arguments) {
+    command_line += L" " + Wide(argument);
+  }
   std::wstring environment = ChildEnvironment(changes);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  // On the console, standard output is this process's own console handle, which the
+  // child reaches through the console it shares, inheritable or not.
+  startup.hStdOutput = on_console ? GetStdHandle(STD_OUTPUT_HANDLE)
+                                  : InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION child{};
   Outcome outcome;
@@ -110,13 +118,33 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
     CloseHandle(child.hProcess);
   }
   for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (handle != INVALID_HANDLE_VALUE) {
+    if (handle != INVALID_HANDLE_VALUE &&
+        !(on_console && handle == GetStdHandle(STD_OUTPUT_HANDLE))) {
       CloseHandle(handle);
     }
   }
-  outcome.standard_output = Slurp(out_path);
+  outcome.standard_output = on_console ? std::string() : Slurp(out_path);
   outcome.standard_error = Slurp(err_path);
   return outcome;
+}
+
+Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChange>& changes) {
+  return RunKorva(folder, {}, changes, false);
+}
+
+Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) {
+  return RunKorva(folder, arguments, changes, false);
+}
+
+Outcome RunKorvaOnConsole(const std::string& folder,
+                          const std::vector<EnvironmentChange>& changes) {
+  return RunKorva(folder, {}, changes, true);
+}
+
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 }  // namespace korva::testing

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 
+#include "platform/platform.h"
 #include "support/host.h"
 #include "text/cp437_to_utf8.h"
 
@@ -34,10 +35,11 @@ std::string BoardLines::File() const {
 }
 
 std::string TodayKey() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
+  // The day as korva takes it, so that the tests agree with it on every host (the C
+  // runtime's own clock on Windows would read TZ as korva does not).
+  const CalendarDay today = TodayLocal();
   char key[32];
-  std::snprintf(key, sizeof key, "%2d-%02d", local->tm_mon + 1, local->tm_mday);
+  std::snprintf(key, sizeof key, "%2d-%02d", today.month, today.day);
   return key;
 }
 
@@ -46,13 +48,17 @@ std::string AnsweredToday(const std::string& hour) {
 }
 
 std::string LogWithTally(const std::array<int, 24>& calls) {
+  return LogWithTally(calls, TodayKey());
+}
+
+std::string LogWithTally(const std::array<int, 24>& calls, const std::string& day_key) {
   std::string log = "   Call log of The Rusty Modem BBS\r\n";
   for (int hour = 1; hour <= 24; ++hour) {
     char field[3];
     std::snprintf(field, sizeof field, "%02d", hour);
     for (int call = 0; call < calls[static_cast<std::size_t>(hour - 1)]; ++call) {
-      log += AnsweredToday(field);
-      log += TodayKey() + " " + field + ":20 Node 2 RING, no carrier\r\n";
+      log += day_key + " " + field + ":17 Node 1 ANSWER 14400 baud\r\n";
+      log += day_key + " " + field + ":20 Node 2 RING, no carrier\r\n";
     }
     log += "01-01 " + std::string(field) + ":00 Node 1 ANSWER 2400 baud\r\n";
   }
@@ -120,6 +126,11 @@ void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const
 
 Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes) const {
   return RunKorvaIn(board_, changes);
+}
+
+Outcome ScratchBoard::RunWith(const std::vector<std::string>& arguments,
+                              const std::vector<EnvironmentChange>& changes) const {
+  return RunKorvaWithArguments(board_, arguments, changes);
 }
 
 }  // namespace korva::testing

@@ -37,6 +37,8 @@ std::string AnsweredToday(const std::string& hour);
 // The log for the given calls per hour 1 to 24, with some noise lines of other days
 // and of unanswered calls between them.
 std::string LogWithTally(const std::array<int, 24>& calls);
+// The same for the day whose key is given.
+std::string LogWithTally(const std::array<int, 24>& calls, const std::string& day_key);
 
 // The calls of the reference board, "The Rusty Modem BBS".
 extern const std::array<int, 24> kRustyModemCalls;
@@ -76,6 +78,8 @@ class ScratchBoard : public ::testing::Test {
   void LayOut(const BoardLines& lines, const std::string& log) const;
 
   Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
+  Outcome RunWith(const std::vector<std::string>& arguments,
+                  const std::vector<EnvironmentChange>& changes = {}) const;
 
   std::string root_;
   std::string board_;

@@ -29,6 +29,7 @@ work=$(mktemp -d)
 socket="$work/tmux.socket"
 cleanup() {
   tmux -S "$socket" kill-server 2>/dev/null || true
+  [ -s "$work/lingering.pid" ] && kill "$(cat "$work/lingering.pid")" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,36 +53,70 @@ for hour in 03 03 14 14 14 22; do
 done >"$board/logs/gt.log"
 graph="$board/graphs/"$'GR\x81PH.TXT'
 
-# The pane runs korva on the terminal, once more with no interpreter to start (the
-# pipe to it must not hide that failure), then once redirected to a file and once into
-# a pipe, then tells the test it is done and waits to be captured.
+# An interpreter that shows the graph and leaves a process behind that holds its
+# output open: korva goes on once the interpreter has ended.
+cat >"$work/lingering.sh" <<'LINGERING'
+#!/bin/sh
+sleep 60 &
+echo $! >"$(dirname "$0")/lingering.pid"
+exec /bin/sh "$@"
+LINGERING
+chmod +x "$work/lingering.sh"
+
+# The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
+# is not installed, once more with no interpreter to start (the pipe to it must not
+# hide that failure, and its reason line is converted too), then once redirected to a
+# file and once into a pipe, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
 export LC_ALL=C.UTF-8
 "$korva"
 echo "[korva exit \$?]"
-COMSPEC=/no/such/interpreter "$korva"
+echo "[missing locale]"
+env -u LC_ALL -u LC_CTYPE LANG=xx_XX.UTF-8 "$korva"
+echo "[missing locale exit \$?]"
+COMSPEC=/no/such/interpr\$'\\x81'ter "$korva"
 echo "[no interpreter exit \$?]"
+COMSPEC="$work/lingering.sh" timeout 20 "$korva"
+echo "[lingering exit \$?]"
 "$korva" >"$work/redirected.out"
 "$korva" | cat >"$work/piped.out"
 tmux -S "$socket" wait-for -S korva-done
 exec cat
 PANE
-tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 100 "bash $work/pane.sh"
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 160 "bash $work/pane.sh"
 tmux -S "$socket" wait-for korva-done
 
 # The pane may still be taking in the last bytes korva wrote: read it again until
 # the line after korva's run is there.
 for _ in $(seq 100); do
   tmux -S "$socket" capture-pane -p -S 0 -E - >"$work/pane.txt"
-  grep -q '^\[no interpreter exit' "$work/pane.txt" && break
+  grep -q '^\[lingering exit' "$work/pane.txt" && break
   sleep 0.1
 done
 grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
-grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
-  fail "a missing interpreter did not end the run with exit status 1"
-grep -A1 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" |
-  grep -qx '\[no interpreter exit 1\]' || fail "no error lines before the failed run's end"
+grep -qx '\[lingering exit 0\]' "$work/pane.txt" ||
+  fail "korva waited for a process the interpreter left holding its output"
+grep -B3 -x '\[lingering exit 0\]' "$work/pane.txt" | grep -qF "$bottom_left$seven_lines$bottom_tee" ||
+  fail "the lingering interpreter's graph was not shown whole"
+# Under qemu-user a failed exec of the interpreter cannot reach korva (the emulator
+# runs posix_spawn's child as a plain fork); real hardware checks it.
+if [ -z "${KORVA_UNDER_EMULATOR:-}" ]; then
+  grep -qx '\[no interpreter exit 1\]' "$work/pane.txt" ||
+    fail "a missing interpreter did not end the run with exit status 1"
+  grep -A2 -x ' *KORVA.CTL is in the current Directory!' "$work/pane.txt" | tail -n 2 | tr '\n' '|' |
+    grep -qx "korva: cannot start /no/such/interpr${u_diaeresis}ter: No such file or directory|\\[no interpreter exit 1\\]|" ||
+    fail "no error lines and converted reason line before the failed run's end"
+fi
+
+# A UTF-8 locale that is named but not installed still means a UTF-8 terminal.
+sed -n '/^\[missing locale\]$/,/^\[missing locale exit/p' "$work/pane.txt" >"$work/missing.txt"
+grep -qx '\[missing locale exit 0\]' "$work/missing.txt" ||
+  fail "korva did not end with exit status 0 under a missing locale"
+grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/missing.txt" ||
+  fail "the progress line was not converted under a missing UTF-8 locale"
+grep -qF "$top_left$seven_lines$top_tee" "$work/missing.txt" ||
+  fail "the frame was not converted under a missing UTF-8 locale"
 
 grep -qF "Creating GR${u_diaeresis}PH.TXT in GRAPHS" "$work/pane.txt" ||
   fail "the progress line was not converted"

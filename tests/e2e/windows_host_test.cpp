@@ -1,0 +1,298 @@
+// End-to-end runs about what only Windows hosts do to files and handles: the board's
+// own open files, device names, graph files replaced whole, one run at a time, and the
+// handles the interpreter inherits. Run under Wine in CI.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "driver/run_driver.h"
+#include "support/scratch_board.h"
+
+namespace korva::testing {
+namespace {
+
+const std::string kTwoEmptyLines = "\r\n\r\n";
+
+std::string ProgressFor(const std::string& file_name, const std::string& directory) {
+  return CentredText("Creating " + file_name + " in " + directory) + "\r\n";
+}
+
+// A handle the test holds open as the board software or a caller's viewer would.
+class HeldOpen {
+ public:
+  HeldOpen(const std::string& path, DWORD access, DWORD share, bool inheritable = false) {
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, inheritable};
+    handle_ = CreateFileW(std::filesystem::path(path).c_str(), access, share, &attributes,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot open " << path;
+  }
+  ~HeldOpen() { Close(); }
+  HeldOpen(const HeldOpen&) = delete;
+  HeldOpen& operator=(const HeldOpen&) = delete;
+
+  HANDLE Get() const { return handle_; }
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    }
+  }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+class WindowsHostTest : public ScratchBoard {
+ protected:
+  // The names in `directory` but `kept`: what a run left beside the graph.
+  std::vector<std::string> OtherEntries(const std::string& directory,
+                                        const std::string& kept) const {
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(Path(directory))) {
+      if (entry.path().filename() != kept) {
+        others.push_back(entry.path().filename().string());
+      }
+    }
+    return others;
+  }
+
+  bool AppearsWithinAMinute(const std::string& relative) const {
+    for (int waited = 0; waited < 600 && !Exists(relative); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Exists(relative);
+  }
+
+  std::string StandIn() const {
+    return std::filesystem::absolute(KORVA_INTERPRETER_STAND_IN).make_preferred().string();
+  }
+};
+
+TEST_F(WindowsHostTest, ReadsTheLogWhileTheBoardHoldsItOpenForWriting) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const HeldOpen board_log(Path("logs/gt.log"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const HeldOpen board_control(Path("KORVA.CTL"), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.standard_output,
+            kBanner + ProgressFor("GRAPH.TXT", "OUT") + kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST_F(WindowsHostTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
+  // Wine, like Windows before 11, takes a device name with an extension for the device.
+  for (const std::string name : {"NUL", "con", "COM1", "nul.txt", "Aux.log", "LPT1"}) {
+    SCOPED_TRACE(name);
+    BoardLines lines;
+    lines.graph_file_name = name;
+    lines.colour_option = "yes";
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    std::string upper = name;
+    for (char& byte : upper) {
+      byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+    }
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor(upper, "OUT") + kErrorLines);
+    EXPECT_EQ(outcome.standard_error,
+              "korva: the graph file out\\" + name + " names a device, not a file on a disk\r\n");
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(OtherEntries("out", ""), std::vector<std::string>{});
+  }
+}
+
+TEST_F(WindowsHostTest, AGraphNamingTheLogOrTheControlFileIsRefused) {
+  const std::string log = LogWithTally(kRustyModemCalls);
+  const struct {
+    const char* what;
+    std::string directory;
+    std::string file_name;
+    std::string progress;
+    std::string untouched;
+    std::string reason;
+  } rows[] = {
+      {"the call log", "logs", "GT.LOG", ProgressFor("GT.LOG", "LOGS"), "logs/gt.log",
+       "the graph file logs\\GT.LOG is the same file as logs\\gt.log, which the run reads"},
+      {"the control file", ".", "korva.ctl", ProgressFor("KORVA.CTL", "."), "KORVA.CTL",
+       "the graph file .\\korva.ctl is the same file as korva.ctl, which the run reads"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.graph_directory = row.directory;
+    lines.graph_file_name = row.file_name;
+    LayOut(lines, log);
+    const std::string before = Read(row.untouched);
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
+    EXPECT_EQ(outcome.standard_error, "korva: " + row.reason + "\r\n");
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read(row.untouched), before);
+    EXPECT_EQ(Read("logs/gt.log"), log);
+  }
+}
+
+TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
+  const std::string old_graph = "yesterday's graph\r\n";
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", old_graph);
+
+  // A viewer that never lets go: the run gives up, and the old graph stays whole.
+  {
+    const HeldOpen viewer(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
+    const Outcome outcome = Run();
+    EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor("GRAPH.TXT", "OUT") + kErrorLines);
+    const std::string reason =
+        "korva: cannot replace, within 5 seconds (another program may hold it open), the graph "
+        "file out\\graph.txt: ";
+    EXPECT_EQ(outcome.standard_error.substr(0, reason.size()), reason);
+    EXPECT_EQ(outcome.exit_status, 1);
+  }
+  EXPECT_EQ(Read("out/graph.txt"), old_graph);
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{})
+      << "no temporary file is left";
+
+  // A viewer that lets go after a moment: the run waits for it.
+  auto viewer = std::make_unique<HeldOpen>(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
+  std::thread let_go([&viewer] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    viewer->Close();
+  });
+  const Outcome outcome = Run();
+  let_go.join();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+}
+
+TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefused) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  const std::filesystem::path graph = Path("out/graph.txt");
+  ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  const Outcome kept = Run();
+  EXPECT_EQ(kept.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(GetFileAttributesW(graph.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  const Outcome refused = Run();
+  EXPECT_EQ(refused.standard_error, "korva: the graph file out\\graph.txt is read-only\r\n");
+  EXPECT_EQ(refused.exit_status, 1);
+  SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+}
+
+// The file's access list in the host's own notation, empty when it cannot be read.
+std::wstring AccessList(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(std::filesystem::path(path).c_str(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS) {
+    return L"";
+  }
+  wchar_t* text = nullptr;
+  std::wstring list;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr) != 0) {
+    list = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAccessList) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", "yesterday's graph\r\n");
+  // Everyone may read it, its owner may do anything, and nothing is inherited.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)(A;;FA;;;OW)",
+                                                                 SDDL_REVISION_1, &wanted, nullptr),
+            0);
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL list = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(
+      std::filesystem::path(Path("out/graph.txt")).wstring().data(), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
+      nullptr);
+  LocalFree(wanted);
+  const std::wstring before = AccessList(Path("out/graph.txt"));
+  if (set != ERROR_SUCCESS || before.find(L"D:P") != 0) {
+    GTEST_SKIP() << "access lists are not kept here";
+  }
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(AccessList(Path("out/graph.txt")), before);
+}
+
+TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/shown.txt", "yesterday's graph\r\n");
+  const std::filesystem::path link = Path("out/graph.txt");
+  if (CreateSymbolicLinkW(link.c_str(), std::filesystem::path(Path("out/shown.txt")).c_str(),
+                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
+    GTEST_SKIP() << "no symbolic links here";
+  }
+  if (!std::filesystem::is_symlink(link)) {
+    GTEST_SKIP() << "links made here do not show as links";
+  }
+  ASSERT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Read("out/shown.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{"shown.txt"});
+}
+
+TEST_F(WindowsHostTest, ASecondRunWaitsForTheFirstToEnd) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, "");
+  // The first run draws an empty day and is held in its display by the stand-in.
+  auto first = std::async(std::launch::async, [this] {
+    return Run({{"COMSPEC", StandIn()}, {"KORVA_STAND_IN_HOLD", "1"}});
+  });
+  ASSERT_TRUE(AppearsWithinAMinute("held"));
+  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
+
+  // The second, on a log of many calls, cannot even read the control file meanwhile.
+  Write("logs/gt.log", LogWithTally(kRustyModemCalls));
+  auto second = std::async(std::launch::async, [this] { return Run(); });
+  EXPECT_EQ(second.wait_for(std::chrono::seconds(3)), std::future_status::timeout);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
+
+  Write("release", "");
+  EXPECT_EQ(first.get().exit_status, 0);
+  EXPECT_EQ(second.get().exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS")) << "both files of one run";
+}
+
+TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {
+  LayOut(BoardLines{}, "");
+  // Inheritable in korva's parent, so inheritable in korva too.
+  const HeldOpen inherited(root_ + "/inherited-file", GENERIC_READ, FILE_SHARE_READ, true);
+  std::ostringstream value;
+  value << std::hex << reinterpret_cast<std::uintptr_t>(inherited.Get());
+  const Outcome outcome = Run({{"COMSPEC", StandIn()}, {"KORVA_STAND_IN_HANDLE", value.str()}});
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("handle"), "not inherited");
+}
+
+}  // namespace
+}  // namespace korva::testing
