@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/line_rule.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KORVA_X86 1
 #include <immintrin.h>
@@ -9,10 +11,6 @@
 
 namespace korva {
 namespace {
-
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kEndOfFile = 0x1A;
 
 // Everything a kernel found in one block, before it is stored.
 struct BlockBits {

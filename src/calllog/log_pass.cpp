@@ -7,14 +7,12 @@
 #include <memory>
 
 #include "calllog/call_log_scan.h"
+#include "text/line_rule.h"
 #include "text/run_failure.h"
 
 namespace korva {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kHeadBytes = 8;  // columns 1 to 8: enough for the hour field
 const Text kAnswered = "ANSWER";
 
@@ -56,11 +54,6 @@ int HourOfLineStart(const char* line, std::size_t length) {
     return hour >= 1 && hour <= 24 ? hour : 0;
   }
   return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
-}
-
-// Bytes the byte rule has to look at one by one; every other byte joins the line.
-bool IsRuleByte(char byte) {
-  return byte == '\0' || byte == kLf || byte == kCr || byte == kEndOfFile;
 }
 
 // Whether a needle occurs in a line that arrives in pieces: it may lie inside one
@@ -208,12 +201,11 @@ class LogPass {
   }
 
   bool Judging() const { return !plan_.key.empty() && counts_.lines_of_today < plan_.today_room; }
-  bool AtLineStart() const { return !line_begun_ && !cr_ended_line_; }
 
   void TakeChunk(std::size_t size) {
     std::size_t at = 0;
     while (at < size && !done_) {
-      if (blocks_enabled_ && AtLineStart()) {
+      if (blocks_enabled_ && splitter_.AtLineStart()) {
         const std::size_t after = TakePlainLines(at, size);
         if (after > at) {
           at = after;
@@ -224,78 +216,39 @@ class LogPass {
     }
   }
 
-  // ---- The line-reading rule, byte by byte ----
+  // ---- The line rule, for the bytes the blocks cannot judge ----
 
-  // Takes bytes from `at` until a line has ended and the next one has not begun, or
-  // until `end`; gives where it stopped.
+  // Takes bytes from `at` until a line has ended, or its ending is complete, or until
+  // `end`; gives where it stopped.
   std::size_t TakeByRule(std::size_t at, std::size_t end) {
-    while (at < end && !done_) {
-      if (cr_ended_line_) {
-        // An LF right after a line's CR belongs to that ending; bytes 0 between them
-        // are invisible; any other byte begins the next line.
-        const char byte = bytes_[at];
-        if (byte == '\0') {
-          ++at;
-          continue;
-        }
-        if (byte == kEndOfFile) {
-          EndOfInput();
-          return end;
-        }
-        cr_ended_line_ = false;
-        return byte == kLf ? at + 1 : at;
-      }
-      const std::size_t ordinary_end =
-          static_cast<std::size_t>(std::find_if(bytes_ + at, bytes_ + end, IsRuleByte) - bytes_);
-      if (ordinary_end > at) {
-        TakeIntoLine(bytes_ + at, ordinary_end - at);
-        after_line_feeds_ = false;
-        at = ordinary_end;
-        continue;
-      }
-      const char byte = bytes_[at++];
-      if (byte == kEndOfFile) {
-        EndOfInput();
-        return end;
-      }
-      if (byte == kLf) {
-        TakeIntoLine(&byte, 1);
-        after_line_feeds_ = true;
-      } else if (byte == kCr && after_line_feeds_) {
-        // A CR right after a run of LFs that belong to the line is part of it.
-        TakeIntoLine(&byte, 1);
-        after_line_feeds_ = false;
-      } else if (byte == kCr) {
-        EndLine();
-        cr_ended_line_ = true;
-      }
+    at += splitter_.Take(bytes_ + at, end - at, *this);
+    if (splitter_.Ended()) {
+      done_ = true;
     }
     return at;
   }
 
-  void TakeIntoLine(const char* bytes, std::size_t count) {
-    line_begun_ = true;
+ public:
+  // The splitter hands over the line's bytes and its end.
+  void Piece(const char* bytes, std::size_t count) {
     if (Judging()) {
       judge_.Take(bytes, count);
     }
   }
 
-  void EndLine() {
+  void End() {
     if (Judging()) {
       CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
     }
     judge_.Reset();
-    line_begun_ = false;
-    after_line_feeds_ = false;
     ++counts_.lines;
     done_ = counts_.lines == plan_.line_limit;
   }
 
+ private:
   // The end of input ends the line in progress; nothing is read after it.
   void EndOfInput() {
-    if (line_begun_ && !done_) {
-      EndLine();
-    }
+    splitter_.EndInput(*this);
     done_ = true;
   }
 
@@ -492,9 +445,7 @@ class LogPass {
   LineJudge judge_;
   PassCounts counts_;
   bool done_;
-  bool line_begun_ = false;
-  bool after_line_feeds_ = false;  // the line's last byte is an LF of its own
-  bool cr_ended_line_ = false;     // the last line ended at a CR; an LF may follow
+  LineSplitter splitter_;
 
   std::size_t buffer_bytes_;
   std::unique_ptr<char[]> storage_;
