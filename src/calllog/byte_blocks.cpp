@@ -280,4 +280,33 @@ BlockRun BlockClassifier::Mark(const char* bytes, std::size_t blocks, BlockMarks
   return mark_(bytes, blocks, query_, marks);
 }
 
+MarkedBytes BlockClassifier::MarkBytes(const char* bytes, std::size_t size,
+                                       BlockMarks marks) const {
+  const std::size_t whole_blocks = size / kBlockBytes;
+  const BlockRun run = Mark(bytes, whole_blocks, marks);
+  if (run.plain_blocks < whole_blocks) {
+    return {run.plain_blocks * kBlockBytes + LowestBit(run.unplain), run.plain_blocks + 1, run.crs};
+  }
+  const std::size_t rest = size % kBlockBytes;
+  if (rest == 0) {
+    return {size, whole_blocks, run.crs};
+  }
+  // The last, partial block is marked from a copy padded with spaces. Its key mark
+  // goes into the summary word by hand, which the kernel began afresh for the copy.
+  char last[1 + kBlockBytes + kBlockOverread];
+  std::memset(last, ' ', sizeof last);
+  std::memcpy(last, bytes + whole_blocks * kBlockBytes - 1, rest + 1);
+  std::uint64_t tail_keyed = 0;
+  const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
+                              marks.key + whole_blocks, &tail_keyed};
+  const BlockRun tail = Mark(last + 1, 1, last_marks);
+  if (query_.key) {
+    std::uint64_t& keyed = marks.keyed_blocks[whole_blocks / 64];
+    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
+  }
+  const std::size_t plain =
+      tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.unplain);
+  return {plain, whole_blocks + 1, run.crs + tail.crs};
+}
+
 }  // namespace korva

@@ -25,8 +25,6 @@ struct ScanTuning {
 struct PassPlan {
   // Lines taken at most; the pass stops reading after the last of them.
   std::uint64_t line_limit = UINT64_MAX;
-  // Whether meeting the end of input before line_limit lines is a RunFailure.
-  bool limit_must_be_reached = false;
   // Lines holding the key are lines of today; an empty key judges nothing.
   Text key;
   // Lines of today taken into account, at most; later ones are left out.
