@@ -42,7 +42,7 @@ struct BlockMarks {
 // one right after a CR: then every CR ends a line and every LF belongs to one.
 struct BlockRun {
   std::size_t plain_blocks;  // blocks before the first one that is not plain
-  std::uint64_t unplain;     // in that block, the bytes that are not plain; 0 if none
+  std::uint64_t not_plain;   // in that block, the bytes that are not plain; 0 if none
   std::uint64_t crs;         // CRs in all the blocks marked, that one included
 };
 

@@ -68,10 +68,10 @@ PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_o
   // line is kept; should the log have been rewritten to hold more lines of today than
   // were counted, the surplus is left out.
   PassPlan plan = TodayCountPlan(lines, today);
-  plan.today_room = lines_of_today;
+  plan.most_lines_of_today = lines_of_today;
   plan.tally_answered = true;
   // In a log of years today's lines are few, and each is looked through on its own.
-  plan.answers_everywhere = lines_of_today >= lines / 8;
+  plan.answers_from_block_marks = lines_of_today >= lines / 8;
   return plan;
 }
 

@@ -163,13 +163,13 @@ class LogPass {
 
   // The line splitter hands over the bytes of each line and its end.
   void Piece(const char* bytes, std::size_t count) {
-    if (Judging()) {
+    if (WantsLinesOfToday()) {
       judge_.Take(bytes, count);
     }
   }
 
   void End() {
-    if (Judging()) {
+    if (WantsLinesOfToday()) {
       CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
     }
     judge_.Reset();
@@ -185,14 +185,16 @@ class LogPass {
   static BlockQuery MakeQuery(const PassPlan& plan) {
     BlockQuery query;
     query.key = !plan.key.empty();
-    query.answer = plan.tally_answered && plan.answers_everywhere;
+    query.answer = plan.tally_answered && plan.answers_from_block_marks;
     if (query.key && plan.key.size() >= 5) {
       std::memcpy(query.key_tail, plan.key.data() + 1, 4);
     }
     return query;
   }
 
-  bool Judging() const { return !plan_.key.empty() && counts_.lines_of_today < plan_.today_room; }
+  bool WantsLinesOfToday() const {
+    return !plan_.key.empty() && counts_.lines_of_today < plan_.most_lines_of_today;
+  }
 
   void TakeChunk(std::size_t size) {
     std::size_t at = 0;
@@ -216,7 +218,7 @@ class LogPass {
   }
 
   void CountLineOfToday(bool of_today, bool answered, int hour) {
-    if (!of_today || counts_.lines_of_today >= plan_.today_room) {
+    if (!of_today || counts_.lines_of_today >= plan_.most_lines_of_today) {
       return;
     }
     ++counts_.lines_of_today;
@@ -245,7 +247,7 @@ class LogPass {
       run_end = marks_.PositionOfCr(lines_left) + 1;
       lines = lines_left;
     }
-    if (Judging()) {
+    if (WantsLinesOfToday()) {
       JudgeLinesOfToday(run_end);
     }
     counts_.lines += lines;
@@ -265,7 +267,7 @@ class LogPass {
   void JudgeLinesOfToday(std::size_t run_end) {
     std::size_t line_end = 0;  // of the last line of today; keys before it are done
     marks_.VisitKeyMarks([&](std::size_t at) {
-      if (at >= run_end || !Judging()) {
+      if (at >= run_end || !WantsLinesOfToday()) {
         return false;
       }
       if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
@@ -288,7 +290,7 @@ class LogPass {
   }
 
   bool HoldsAnswer(std::size_t start, std::size_t end) const {
-    if (plan_.answers_everywhere) {
+    if (plan_.answers_from_block_marks) {
       return marks_.AnyAnswerMark(
           start, end, [this](std::size_t at) { return SameBytes(run_ + at, kAnswered); });
     }

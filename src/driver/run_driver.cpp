@@ -38,7 +38,7 @@ void PrintBanner() {
 }
 
 void ShowPlainGraph(const ControlSettings& settings) {
-  ShowCommandLine(settings);  // refuses an over-long command before anything starts
+  CheckedDisplayCommand(settings);  // refuses an over-long command before anything starts
   ShowThroughInterpreter(GraphPath(settings.graph_directory, settings.graph_file_name));
 }
 
@@ -93,7 +93,7 @@ Text CheckedProgressText(const ControlSettings& settings) {
   return progress;
 }
 
-Text ShowCommandLine(const ControlSettings& settings) {
+Text CheckedDisplayCommand(const ControlSettings& settings) {
   const Text command = "type " + GraphPath(settings.graph_directory, settings.graph_file_name);
   if (command.size() > kLongestCommandLine) {
     throw RunFailure("the display command \"" + command + "\" is " +
