@@ -61,6 +61,18 @@ void RunPhases() {
   }
 }
 
+// `text` itself when it has at most `limit` bytes; a longer one is a RunFailure that
+// names the settings that make it.
+Text ShortEnough(const Text& text, const Text& what, std::size_t limit, const Text& holder) {
+  if (text.size() > limit) {
+    throw RunFailure(what + " \"" + text + "\" is " + Quantity(text.size(), "bytes") +
+                     ", more than the " + NumberText(limit) + " " + holder +
+                     ": shorten the graph file name (line 1 of KORVA.CTL) or the graph "
+                     "directory (line 2)");
+  }
+  return text;
+}
+
 }  // namespace
 
 Text CentredText(const Text& text) {
@@ -82,27 +94,13 @@ Text ProgressText(const ControlSettings& settings) {
 }
 
 Text CheckedProgressText(const ControlSettings& settings) {
-  const Text progress = ProgressText(settings);
-  if (progress.size() > kWidestConsoleLine) {
-    throw RunFailure("the progress line \"" + progress + "\" is " +
-                     Quantity(progress.size(), "bytes") + ", more than the " +
-                     NumberText(kWidestConsoleLine) +
-                     " a screen line holds: shorten the graph file name (line 1 of KORVA.CTL) "
-                     "or the graph directory (line 2)");
-  }
-  return progress;
+  return ShortEnough(ProgressText(settings), "the progress line", kWidestConsoleLine,
+                     "a screen line holds");
 }
 
 Text CheckedDisplayCommand(const ControlSettings& settings) {
-  const Text command = "type " + GraphPath(settings.graph_directory, settings.graph_file_name);
-  if (command.size() > kLongestCommandLine) {
-    throw RunFailure("the display command \"" + command + "\" is " +
-                     Quantity(command.size(), "bytes") + ", more than the " +
-                     NumberText(kLongestCommandLine) +
-                     " the interpreter takes: shorten the graph file name (line 1 of KORVA.CTL) "
-                     "or the graph directory (line 2)");
-  }
-  return command;
+  return ShortEnough("type " + GraphPath(settings.graph_directory, settings.graph_file_name),
+                     "the display command", kLongestCommandLine, "the interpreter takes");
 }
 
 bool ColourCopyWanted(const ControlSettings& settings) {
