@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -31,27 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
 const std::string kOldGraph = "yesterday's graph\r\n";
-
-std::string ShownName(const std::string& name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  std::string shown =
-      first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  for (char& byte : shown) {
-    byte = ('a' <= byte && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
-  }
-  return shown;
-}
-
-// The progress line: names stripped of spaces and upper-cased, centred, halves to even.
-std::string Progress(const std::string& file_name, const std::string& directory) {
-  const std::string text = "Creating " + ShownName(file_name) + " in " + ShownName(directory);
-  const double indent = std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0);
-  return ProgressLine(text, static_cast<std::size_t>(indent));
-}
-
-const std::string kProgress = Progress("graph.txt", "out");
 
 // A file's bytes and modification time, to show that a run left it alone.
 struct Snapshot {
@@ -160,40 +139,46 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     const char* what;
     std::string graph_directory;
     std::string graph_file_name;
+    std::string progress;
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
     std::string reason;
   } rows[] = {
-      {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
+      {"the graph file on a full device", "/dev", "full", ProgressLine("Creating FULL in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
        "korva: the graph file /dev/full is a character device, not a regular file\n"},
       // A device is refused before anything is written: /dev/zero would be shown
       // without end, and /dev/null would pass for a graph written.
-      {"the graph file /dev/zero", "/dev", "zero", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
+      {"the graph file /dev/zero", "/dev", "zero", ProgressLine("Creating ZERO in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
        "korva: the graph file /dev/zero is a character device, not a regular file\n"},
-      {"the graph file /dev/null", "/dev", "null", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
+      {"the graph file /dev/null", "/dev", "null", ProgressLine("Creating NULL in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
        "korva: the graph file /dev/null is a character device, not a regular file\n"},
       {"a graph file that is a link to /dev/zero", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
        [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
        "korva: the graph file /dev/zero is a character device, not a regular file\n"},
       // The run's own inputs, found as the letter-case rule finds them (the inputs are
       // checked to be unchanged for every row).
-      {"a graph file that is the call log", "logs", "GT.LOG", [](FaultTest&) {},
+      {"a graph file that is the call log", "logs", "GT.LOG",
+       ProgressLine("Creating GT.LOG in LOGS", 28), [](FaultTest&) {},
        [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); },
        "korva: the graph file logs/gt.log is the file logs/gt.log that korva reads\n"},
-      {"a graph file that is the control file", ".", "korva.ctl", [](FaultTest&) {},
+      {"a graph file that is the control file", ".", "korva.ctl",
+       ProgressLine("Creating KORVA.CTL in .", 28), [](FaultTest&) {},
        [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); },
        "korva: the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads\n"},
       {"a graph file that is a hard link to the call log", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) {
          fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
        },
        [](FaultTest&) {},
        "korva: the graph file out/graph.txt is the file logs/gt.log that korva reads\n"},
       {"a graph directory that is a regular file", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) {
          fs::remove_all(board.Path("out"));
          board.Write("out", kOldGraph);
@@ -201,6 +186,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
        [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
        "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
       {"a graph file name that is a directory", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
        [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
        "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
@@ -215,8 +201,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     LayOut(lines, LogWithTally(kRustyModemCalls));
     row.arrange(*this);
     const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
     EXPECT_EQ(outcome.standard_error, row.reason);
     EXPECT_EQ(outcome.exit_status, 1);
     row.check(*this);
@@ -372,22 +357,24 @@ TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
   const struct {
     std::string directory;
     std::string file_name;
+    std::string progress;
   } rows[] = {
-      {"out", "-n"},
-      {"out", "--help"},
-      {"out", "   "},
-      {"   ", "graph.txt"},
-      {"out", "$(touch pwned)"},
-      {"out", "`touch pwned`"},
-      {"out", "x;touch pwned;"},
-      {"out", "a|touch pwned"},
-      {"out", "b&&touch pwned&"},
-      {"out", "q'\"touch pwned"},
-      {"out", "*"},
-      {"out", "~"},
-      {"~", "-"},
-      {"out", "new\nline;touch pwned"},
-      {"-x;touch pwned", "'$(touch pwned)'"},
+      {"out", "-n", ProgressLine("Creating -N in OUT", 31)},
+      {"out", "--help", ProgressLine("Creating --HELP in OUT", 29)},
+      {"out", "   ", ProgressLine("Creating  in OUT", 32)},
+      {"   ", "graph.txt", ProgressLine("Creating GRAPH.TXT in ", 29)},
+      {"out", "$(touch pwned)", ProgressLine("Creating $(TOUCH PWNED) in OUT", 25)},
+      {"out", "`touch pwned`", ProgressLine("Creating `TOUCH PWNED` in OUT", 26)},
+      {"out", "x;touch pwned;", ProgressLine("Creating X;TOUCH PWNED; in OUT", 25)},
+      {"out", "a|touch pwned", ProgressLine("Creating A|TOUCH PWNED in OUT", 26)},
+      {"out", "b&&touch pwned&", ProgressLine("Creating B&&TOUCH PWNED& in OUT", 24)},
+      {"out", "q'\"touch pwned", ProgressLine("Creating Q'\"TOUCH PWNED in OUT", 25)},
+      {"out", "*", ProgressLine("Creating * in OUT", 32)},
+      {"out", "~", ProgressLine("Creating ~ in OUT", 32)},
+      {"~", "-", ProgressLine("Creating - in ~", 32)},
+      {"out", "new\nline;touch pwned", ProgressLine("Creating NEW\nLINE;TOUCH PWNED in OUT", 22)},
+      {"-x;touch pwned", "'$(touch pwned)'",
+       ProgressLine("Creating '$(TOUCH PWNED)' in -X;TOUCH PWNED", 18)},
   };
   const std::string graph = Golden("rusty_modem.txt");
   for (const auto& row : rows) {
@@ -397,8 +384,7 @@ TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
     lines.graph_file_name = row.file_name;
     LayOut(lines, LogWithTally(kRustyModemCalls));
     const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + Progress(row.file_name, row.directory) + kTwoEmptyLines + graph);
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kTwoEmptyLines + graph);
     EXPECT_EQ(outcome.standard_error, "");
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);

@@ -15,8 +15,6 @@
 namespace korva::testing {
 namespace {
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
-const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
 const std::string kUpToTheLog = kBanner + kProgress;
 const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
 

@@ -21,8 +21,6 @@
 namespace korva::testing {
 namespace {
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
-
 std::string ProgressFor(const std::string& file_name, const std::string& directory) {
   return CentredText("Creating " + file_name + " in " + directory) + "\r\n";
 }

@@ -58,6 +58,12 @@ inline const std::string kErrorLines =
 // The progress line for a file name and directory, as printed.
 std::string ProgressLine(const std::string& text, std::size_t indent);
 
+// The progress line of the default board (BoardLines), and the two empty lines that
+// stand between the graph's making and its display. "Creating GRAPH.TXT in OUT" is 25
+// bytes: 40 - 12.5 = 27.5 goes to 28 spaces.
+inline const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
+inline const std::string kTwoEmptyLines = "\r\n\r\n";
+
 // The bytes of a file in tests/golden.
 std::string Golden(const std::string& name);
 
