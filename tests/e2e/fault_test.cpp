@@ -32,15 +32,6 @@ namespace fs = std::filesystem;
 
 const std::string kOldGraph = "yesterday's graph\r\n";
 
-// A file's bytes and modification time, to show that a run left it alone.
-struct Snapshot {
-  std::string bytes;
-  fs::file_time_type modified;
-  bool operator==(const Snapshot& other) const {
-    return bytes == other.bytes && modified == other.modified;
-  }
-};
-
 class FaultTest : public ScratchBoard {
  public:
   // For the rows of a table to lay out and look at the board.
@@ -61,38 +52,14 @@ class FaultTest : public ScratchBoard {
     return names;
   }
 
-  // Runs korva with the control file and the log dated three years back, and checks
-  // that the run changed neither (a log that is not a regular file is only kept).
+  // Runs korva into the faults given, checked as KeepingInputs does.
   Outcome RunKeepingInputs(const std::string& log_directory,
                            const std::vector<EnvironmentChange>& changes = {},
                            StandardOutput output = StandardOutput::kCaptured,
                            unsigned long file_size_limit = 0, const ParentState& parent = {}) {
-    const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
-    std::vector<Snapshot> before;
-    for (const std::string& input : inputs) {
-      before.push_back(Dated(input));
-    }
-    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
-    }
-    return outcome;
-  }
-
- private:
-  Snapshot Dated(const std::string& relative) {
-    if (!fs::is_regular_file(Path(relative))) {
-      return Snapshot{};
-    }
-    fs::last_write_time(Path(relative),
-                        fs::file_time_type::clock::now() - std::chrono::hours(3 * 365 * 24));
-    return Taken(relative);
-  }
-  Snapshot Taken(const std::string& relative) {
-    if (!fs::is_regular_file(Path(relative))) {
-      return Snapshot{};
-    }
-    return Snapshot{Read(relative), fs::last_write_time(Path(relative))};
+    return KeepingInputs(log_directory, [&] {
+      return RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
+    });
   }
 };
 
@@ -221,58 +188,6 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
 }
 
-TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> make;
-  } rows[] = {
-      {"a directory", [](const std::string& path) { fs::create_directory(path); }},
-      {"a link to a full device",
-       [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    BoardLines lines;
-    lines.colour_option = "yes";
-    fs::remove_all(Path("out"));
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    row.make(Path("out/graph.CBS"));
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt") + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt")) << "complete and shown";
-    EXPECT_FALSE(fs::is_regular_file(Path("out/graph.CBS")));
-  }
-}
-
-TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
-  std::array<int, 24> too_many{};
-  too_many[13] = 32768;
-  const struct {
-    const char* what;
-    std::string log;
-    bool log_is_a_directory;
-  } rows[] = {
-      {"a gt.log that is a directory", "", true},
-      {"32768 answered calls in one hour", LogWithTally(too_many), false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    fs::remove_all(Path("logs"));
-    LayOut(BoardLines{}, row.log);
-    if (row.log_is_a_directory) {
-      fs::remove(Path("logs/gt.log"));
-      MakeDirectory("logs/gt.log");
-    }
-    Write("out/graph.txt", kOldGraph);
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  }
-}
-
 TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
   // Each would block the run for good: a pipe waits for its other end, /dev/zero never
   // ends (its bytes 0 vanish from lines), and the log must be read three times anyway.
@@ -328,29 +243,6 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   EXPECT_EQ(long_log.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), short_graph);
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
-}
-
-TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
-  if (kUnderUserModeEmulator) {
-    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
-  }
-  // Execute bits are the one permission root cannot pass over.
-  Write("not-executable", "#!/bin/sh\nexit 0\n");
-  fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
-  MakeDirectory("a-directory");
-  for (const std::string& interpreter :
-       {Path("no-such-interpreter"), Path("not-executable"), Path("a-directory")}) {
-    SCOPED_TRACE(interpreter);
-    BoardLines lines;
-    lines.colour_option = "yes";
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    Write("out/graph.CBS", kOldGraph);
-    const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", interpreter}});
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-    EXPECT_EQ(Read("out/graph.CBS"), kOldGraph) << "no colour copy after the failure";
-  }
 }
 
 TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {

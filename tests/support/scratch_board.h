@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ class ScratchBoard : public ::testing::Test {
   void LayOut(const BoardLines& lines, const std::string& log) const;
 
   Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
+
+  // Dates the control file and the call log in `log_directory` three years back, runs
+  // `run`, and checks that the run changed neither, modification times included (a
+  // log that is not a regular file is only kept).
+  Outcome KeepingInputs(const std::string& log_directory,
+                        const std::function<Outcome()>& run) const;
+  // Run() of a board whose log directory is "logs", checked as KeepingInputs does.
+  Outcome RunKeepingInputs(const std::vector<EnvironmentChange>& changes = {}) const;
   Outcome RunWith(const std::vector<std::string>& arguments,
                   const std::vector<EnvironmentChange>& changes = {}) const;
 
