@@ -245,47 +245,6 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
 }
 
-TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
-  const struct {
-    std::string directory;
-    std::string file_name;
-    std::string progress;
-  } rows[] = {
-      {"out", "-n", ProgressLine("Creating -N in OUT", 31)},
-      {"out", "--help", ProgressLine("Creating --HELP in OUT", 29)},
-      {"out", "   ", ProgressLine("Creating  in OUT", 32)},
-      {"   ", "graph.txt", ProgressLine("Creating GRAPH.TXT in ", 29)},
-      {"out", "$(touch pwned)", ProgressLine("Creating $(TOUCH PWNED) in OUT", 25)},
-      {"out", "`touch pwned`", ProgressLine("Creating `TOUCH PWNED` in OUT", 26)},
-      {"out", "x;touch pwned;", ProgressLine("Creating X;TOUCH PWNED; in OUT", 25)},
-      {"out", "a|touch pwned", ProgressLine("Creating A|TOUCH PWNED in OUT", 26)},
-      {"out", "b&&touch pwned&", ProgressLine("Creating B&&TOUCH PWNED& in OUT", 24)},
-      {"out", "q'\"touch pwned", ProgressLine("Creating Q'\"TOUCH PWNED in OUT", 25)},
-      {"out", "*", ProgressLine("Creating * in OUT", 32)},
-      {"out", "~", ProgressLine("Creating ~ in OUT", 32)},
-      {"~", "-", ProgressLine("Creating - in ~", 32)},
-      {"out", "new\nline;touch pwned", ProgressLine("Creating NEW\nLINE;TOUCH PWNED in OUT", 22)},
-      {"-x;touch pwned", "'$(touch pwned)'",
-       ProgressLine("Creating '$(TOUCH PWNED)' in -X;TOUCH PWNED", 18)},
-  };
-  const std::string graph = Golden("rusty_modem.txt");
-  for (const auto& row : rows) {
-    SCOPED_TRACE("directory [" + row.directory + "], file [" + row.file_name + "]");
-    BoardLines lines;
-    lines.graph_directory = row.directory;
-    lines.graph_file_name = row.file_name;
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kTwoEmptyLines + graph);
-    EXPECT_EQ(outcome.standard_error, "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
-    }
-  }
-}
-
 TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
   // Daemons and front ends ignore SIGCHLD, and that survives exec: the interpreter's
   // end must still be collected, and the colour copy follow.

@@ -358,47 +358,84 @@ TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
   // Windows itself refuses names with | " * or control bytes, and drops the spaces that
   // end a folder's name.
   const struct {
-    const char* directory;
+    std::string directory;
+    std::string file_name;
+    std::string progress;
     Hosts hosts;
   } rows[] = {
-      {"out;touch pwned", Hosts::kBoth},
-      {"$(touch pwned)", Hosts::kBoth},
-      {"`touch pwned`", Hosts::kBoth},
-      {"a|touch pwned", Hosts::kPosixOnly},
-      {"x&touch pwned", Hosts::kBoth},
-      {"q'\"touch pwned", Hosts::kPosixOnly},
-      {"-n", Hosts::kBoth},
-      {"*", Hosts::kPosixOnly},
-      {"~", Hosts::kBoth},
-      {" two  spaces ", Hosts::kPosixOnly},
-      {" two  spaces", Hosts::kBoth},
-      {"new\nline;touch pwned", Hosts::kPosixOnly},
-      {"x&md pwned", Hosts::kBoth},
-      {"a)&md pwned&(", Hosts::kBoth},
-      {"x^&md pwned", Hosts::kBoth},
-      {"!md pwned!", Hosts::kBoth},
-      {"x,md pwned", Hosts::kBoth},
+      {"out;touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in OUT;TOUCH PWNED", 20), Hosts::kBoth},
+      {"$(touch pwned)", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in $(TOUCH PWNED)", 20), Hosts::kBoth},
+      {"`touch pwned`", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in `TOUCH PWNED`", 20), Hosts::kBoth},
+      {"a|touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in A|TOUCH PWNED", 20), Hosts::kPosixOnly},
+      {"x&touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in X&TOUCH PWNED", 20), Hosts::kBoth},
+      {"q'\"touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in Q'\"TOUCH PWNED", 20), Hosts::kPosixOnly},
+      {"-n", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in -N", 26), Hosts::kBoth},
+      {"*", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in *", 26), Hosts::kPosixOnly},
+      {"~", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in ~", 26), Hosts::kBoth},
+      {" two  spaces ", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in TWO  SPACES", 22),
+       Hosts::kPosixOnly},
+      {" two  spaces", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in TWO  SPACES", 22),
+       Hosts::kBoth},
+      {"new\nline;touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in NEW\nLINE;TOUCH PWNED", 17), Hosts::kPosixOnly},
+      {"x&md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X&MD PWNED", 22),
+       Hosts::kBoth},
+      {"a)&md pwned&(", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in A)&MD PWNED&(", 20), Hosts::kBoth},
+      {"x^&md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X^&MD PWNED", 22),
+       Hosts::kBoth},
+      {"!md pwned!", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in !MD PWNED!", 22),
+       Hosts::kBoth},
+      {"x,md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X,MD PWNED", 22),
+       Hosts::kBoth},
+      {"out", "-n", ProgressLine("Creating -N in OUT", 31), Hosts::kPosixOnly},
+      {"out", "--help", ProgressLine("Creating --HELP in OUT", 29), Hosts::kPosixOnly},
+      {"out", "   ", ProgressLine("Creating  in OUT", 32), Hosts::kPosixOnly},
+      {"   ", "graph.txt", ProgressLine("Creating GRAPH.TXT in ", 29), Hosts::kPosixOnly},
+      {"out", "$(touch pwned)", ProgressLine("Creating $(TOUCH PWNED) in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "`touch pwned`", ProgressLine("Creating `TOUCH PWNED` in OUT", 26),
+       Hosts::kPosixOnly},
+      {"out", "x;touch pwned;", ProgressLine("Creating X;TOUCH PWNED; in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "a|touch pwned", ProgressLine("Creating A|TOUCH PWNED in OUT", 26),
+       Hosts::kPosixOnly},
+      {"out", "b&&touch pwned&", ProgressLine("Creating B&&TOUCH PWNED& in OUT", 24),
+       Hosts::kPosixOnly},
+      {"out", "q'\"touch pwned", ProgressLine("Creating Q'\"TOUCH PWNED in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "*", ProgressLine("Creating * in OUT", 32), Hosts::kPosixOnly},
+      {"out", "~", ProgressLine("Creating ~ in OUT", 32), Hosts::kPosixOnly},
+      {"~", "-", ProgressLine("Creating - in ~", 32), Hosts::kPosixOnly},
+      {"out", "new\nline;touch pwned", ProgressLine("Creating NEW\nLINE;TOUCH PWNED in OUT", 22),
+       Hosts::kPosixOnly},
+      {"-x;touch pwned", "'$(touch pwned)'",
+       ProgressLine("Creating '$(TOUCH PWNED)' in -X;TOUCH PWNED", 18), Hosts::kPosixOnly},
   };
+  const std::string graph = Golden("rusty_modem.txt");
   for (const auto& row : rows) {
     if (!RunsHere(row.hosts)) {
       continue;
     }
-    const char* directory = row.directory;
-    SCOPED_TRACE(directory);
+    SCOPED_TRACE("directory [" + row.directory + "], file [" + row.file_name + "]");
     BoardLines lines;
-    lines.graph_directory = directory;
-    lines.graph_file_name = "g;touch pwned";
+    lines.graph_directory = row.directory;
+    lines.graph_file_name = row.file_name;
     LayOut(lines, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = Run();
+    const Outcome outcome = RunKeepingInputs();
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kTwoEmptyLines + graph);
+    EXPECT_EQ(outcome.standard_error, "");
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_TRUE(outcome.standard_output.size() > kTwoEmptyLines.size() &&
-                outcome.standard_output.compare(
-                    outcome.standard_output.size() - Golden("rusty_modem.txt").size(),
-                    std::string::npos, Golden("rusty_modem.txt")) == 0)
-        << "the graph is shown";
-    EXPECT_EQ(Read(std::string(directory) + "/g;touch pwned"), Golden("rusty_modem.txt"));
-    EXPECT_FALSE(Exists("pwned"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "pwned"));
+    EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
+    }
   }
 }
 
