@@ -107,26 +107,27 @@ bool ColourCopyWanted(const ControlSettings& settings) {
   return Contains(UpperCased(settings.colour_option), "Y");
 }
 
-void RequireControlFile() {
-  const PathProbe probe = ProbePath(kControlFileName);
+// `what` (its name in the reasons) is a regular file; `named_by` says where its name
+// comes from, for the reason when it is missing.
+void RequireRegularFile(const Text& path, const Text& what, const Text& named_by) {
+  const PathProbe probe = ProbePath(path);
   if (probe.kind == PathKind::kMissing) {
-    throw RunFailure("cannot open the control file " + probe.host_path + ": " + probe.host_error +
-                     " (korva runs in the board's folder, the one that holds KORVA.CTL)");
+    throw RunFailure("cannot open " + what + " " + probe.host_path + ": " + probe.host_error +
+                     " (" + named_by + ")");
   }
   if (probe.kind != PathKind::kRegularFile) {
-    throw RunFailure("the control file " + probe.host_path + " is not a regular file");
+    throw RunFailure(what + " " + probe.host_path + " is not a regular file");
   }
 }
 
+void RequireControlFile() {
+  RequireRegularFile(kControlFileName, "the control file",
+                     "korva runs in the board's folder, the one that holds KORVA.CTL");
+}
+
 void RequireCallLog(const ControlSettings& settings) {
-  const PathProbe probe = ProbePath(CallLogPath(settings.log_directory));
-  if (probe.kind == PathKind::kMissing) {
-    throw RunFailure("cannot open the call log " + probe.host_path + ": " + probe.host_error +
-                     " (line 3 of KORVA.CTL names its directory)");
-  }
-  if (probe.kind != PathKind::kRegularFile) {
-    throw RunFailure("the call log " + probe.host_path + " is not a regular file");
-  }
+  RequireRegularFile(CallLogPath(settings.log_directory), "the call log",
+                     "line 3 of KORVA.CTL names its directory");
 }
 
 void RequireGraphDirectory(const ControlSettings& settings) {
