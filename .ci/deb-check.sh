@@ -98,11 +98,18 @@ man --warnings -l "$root/usr/share/man/man1/korva-event.1.gz" 2>&1 >/dev/null |
 # The hardening of the installed binary, in the ELF headers themselves and as
 # hardening-check (devscripts) reads it.
 elf="$root/usr/bin/korva"
-readelf -h "$elf" | grep -Eq 'Type: +DYN' || fail "korva is not a position-independent executable"
-readelf -lW "$elf" | grep -q GNU_RELRO || fail "korva has no RELRO segment"
-readelf -dW "$elf" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "korva is not bound now"
-readelf --dyn-syms -W "$elf" | grep -q __stack_chk_fail || fail "korva has no stack protector"
-! readelf -SW "$elf" | grep -Eq ' \.comment | \.symtab ' || fail "korva is not stripped"
+# Each listing is read whole before it is searched: grep -q leaving early would end
+# readelf by SIGPIPE, which pipefail takes for a failed check.
+elf_header=$(readelf -h "$elf")
+elf_segments=$(readelf -lW "$elf")
+elf_dynamic=$(readelf -dW "$elf")
+elf_symbols=$(readelf --dyn-syms -W "$elf")
+elf_sections=$(readelf -SW "$elf")
+grep -Eq 'Type: +DYN' <<<"$elf_header" || fail "korva is not a position-independent executable"
+grep -q GNU_RELRO <<<"$elf_segments" || fail "korva has no RELRO segment"
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$elf_dynamic" || fail "korva is not bound now"
+grep -q __stack_chk_fail <<<"$elf_symbols" || fail "korva has no stack protector"
+! grep -Eq ' \.comment | \.symtab ' <<<"$elf_sections" || fail "korva is not stripped"
 hardening-check "$elf" >"$work/hardening.out" 2>&1 || true
 for feature in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
   'Immediate binding'; do
@@ -121,7 +128,8 @@ else
     >"$work/probe.cpp"
   "$(cache_value CMAKE_CXX_COMPILER)" -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 \
     "$work/probe.cpp" -o "$work/probe"
-  readelf --dyn-syms -W "$work/probe" | grep -q __read_chk || fail "the compiler does not fortify"
+  probe_symbols=$(readelf --dyn-syms -W "$work/probe")
+  grep -q __read_chk <<<"$probe_symbols" || fail "the compiler does not fortify"
   echo "deb-check: korva is compiled with -D_FORTIFY_SOURCE=2, which the compiler honours;" \
     "none of korva's calls needs a checked form ($(grep '^ Fortify' "$work/hardening.out" | sed 's/^ *//'))"
 fi
