@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 
 source .ci/install-missing.sh
 install_missing libbenchmark-dev
-cmake -S . -B build >/dev/null
+cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target make_call_log korva_scan_benchmark
 bash -n bench/run-benchmark.sh

@@ -16,14 +16,8 @@ install_missing clang libclang-rt-14-dev
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVA_FUZZ=ON -DKORVA_SANITIZE=ON -DKORVA_BUILD_TESTS=OFF
-mapfile -t targets < <(grep -E '^[a-z]' fuzz/targets.txt)
-names=()
-for entry in "${targets[@]}"; do
-  read -r name _ <<<"$entry"
-  names+=("fuzz_$name")
-done
+cmake --preset fuzz
+source fuzz/targets.sh
 cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
 
 mkdir -p build-fuzz/findings

@@ -30,7 +30,7 @@ done
 
 # An optimised build of its own, whatever the developer's build directory holds.
 build="$repo/build-bench"
-cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF >/dev/null
+cmake -S "$repo" --preset bench >/dev/null
 cmake --build "$build" -j "$(nproc)" --target korva make_call_log >/dev/null
 korva="$build/korva"
 

@@ -11,12 +11,15 @@
 
 #include "call_log_maker.h"
 #include "calllog/call_log_scan.h"
+#include "calllog/scan_passes.h"
+#include "support/memory_files.h"
 
 namespace {
 
 using korva::BlockKernel;
 using korva::PassPlan;
 using korva::ScanTuning;
+using korva::testing::MemorySource;
 
 const std::string& RealisticLog() {
   static const std::string log = [] {
@@ -31,21 +34,6 @@ const std::string& RealisticLog() {
   }();
   return log;
 }
-
-class LogInMemory final : public korva::ByteSource {
- public:
-  explicit LogInMemory(const std::string& bytes) : bytes_(bytes) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
-    position_ += count;
-    return count;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t position_ = 0;
-};
 
 ScanTuning TuningOf(const benchmark::State& state) {
   ScanTuning tuning;
@@ -62,31 +50,25 @@ void ReportRate(benchmark::State& state, std::size_t passes) {
                                        : "byte by byte");
 }
 
+// The plan of `pass` as the scan makes it, from what the passes before it counted.
 PassPlan PlanOfPass(int pass, std::uint64_t lines, std::uint64_t lines_of_today) {
-  PassPlan plan;
-  if (pass >= 2) {
-    plan.line_limit = lines;
-    plan.limit_must_be_reached = true;
-    plan.key = korva::DayKey({12, 22});
-  }
-  if (pass == 3) {
-    plan.today_room = lines_of_today;
-    plan.tally_answered = true;
-  }
-  return plan;
+  constexpr korva::CalendarDay kToday{12, 22};
+  return pass == 1   ? korva::LineCountPlan()
+         : pass == 2 ? korva::TodayCountPlan(lines, kToday)
+                     : korva::TallyPlan(lines, kToday, lines_of_today);
 }
 
 void BM_Pass(benchmark::State& state, int pass) {
   const std::string& log = RealisticLog();
-  LogInMemory counting(log);
+  auto counting = MemorySource::Borrowing(log);
   const std::uint64_t lines = korva::ReadLogPass(counting, PlanOfPass(1, 0, 0), {}).lines;
-  LogInMemory judging(log);
+  auto judging = MemorySource::Borrowing(log);
   const std::uint64_t lines_of_today =
       korva::ReadLogPass(judging, PlanOfPass(2, lines, 0), {}).lines_of_today;
   const PassPlan plan = PlanOfPass(pass, lines, lines_of_today);
   const ScanTuning tuning = TuningOf(state);
   for (auto _ : state) {
-    LogInMemory source(log);
+    auto source = MemorySource::Borrowing(log);
     benchmark::DoNotOptimize(korva::ReadLogPass(source, plan, tuning));
   }
   ReportRate(state, 1);
@@ -96,7 +78,7 @@ void BM_ScanCallLog(benchmark::State& state) {
   const std::string& log = RealisticLog();
   const ScanTuning tuning = TuningOf(state);
   const korva::LogOpener open = [&log](const std::string&) {
-    return std::make_unique<LogInMemory>(log);
+    return std::make_unique<MemorySource>(MemorySource::Borrowing(log));
   };
   for (auto _ : state) {
     benchmark::DoNotOptimize(korva::ScanCallLog("logs", {12, 22}, open, tuning));

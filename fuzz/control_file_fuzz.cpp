@@ -52,7 +52,7 @@ void CheckTheLinesBuiltFrom(const ControlSettings& settings) {
   const std::size_t command_size =
       5 + settings.graph_directory.size() + 1 + settings.graph_file_name.size();
   try {
-    KORVA_FUZZ_CHECK(korva::ShowCommandLine(settings).size() == command_size);
+    KORVA_FUZZ_CHECK(korva::CheckedDisplayCommand(settings).size() == command_size);
     KORVA_FUZZ_CHECK(command_size <= 124);
   } catch (const RunFailure&) {
     KORVA_FUZZ_CHECK(command_size > 124);

@@ -18,15 +18,9 @@ merge=${KORVA_FUZZ_MERGE:-1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-mapfile -t targets < <(grep -E '^[a-z]' fuzz/targets.txt)
-names=()
-for entry in "${targets[@]}"; do
-  read -r name _ <<<"$entry"
-  names+=("fuzz_$name")
-done
+source fuzz/targets.sh
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVA_FUZZ=ON -DKORVA_SANITIZE=ON -DKORVA_BUILD_TESTS=OFF
+  cmake --preset fuzz -B "$build"
 fi
 cmake --build "$build" -j 4 --target "${names[@]}"
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/line_rule.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define KORVA_X86 1
 #include <immintrin.h>
@@ -10,14 +12,10 @@
 namespace korva {
 namespace {
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
-constexpr unsigned char kEndOfFile = 0x1A;
-
 // Everything a kernel found in one block, before it is stored.
 struct BlockBits {
   std::uint64_t cr = 0;
-  std::uint64_t unplain = 0;
+  std::uint64_t not_plain = 0;
   std::uint64_t key = 0;
   std::uint64_t answer = 0;
 };
@@ -52,7 +50,7 @@ BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& q
       const unsigned char before = *(at + i - 1);
       bits.cr |= at[i] == kCr ? bit : 0;
       const bool stray_lf = at[i] == kLf && before != kCr;
-      bits.unplain |= (at[i] == 0 || at[i] == kEndOfFile || stray_lf) ? bit : 0;
+      bits.not_plain |= (at[i] == 0 || at[i] == kEndOfFile || stray_lf) ? bit : 0;
       if (kKey && bytes[i + 1] == query.key_tail[0] && bytes[i + 2] == query.key_tail[1] &&
           bytes[i + 3] == query.key_tail[2] && bytes[i + 4] == query.key_tail[3]) {
         bits.key |= bit;
@@ -63,8 +61,8 @@ BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& q
     }
     StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += BitsSet(bits.cr);
-    if (bits.unplain != 0) {
-      return {block, bits.unplain, crs};
+    if (bits.not_plain != 0) {
+      return {block, bits.not_plain, crs};
     }
   }
   return {blocks, 0, crs};
@@ -122,13 +120,13 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
   std::uint64_t summary = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
-    Flags16 unplain[4];
+    Flags16 not_plain[4];
     for (int part = 0; part < 4; ++part) {
       const char* at = bytes + 16 * part;
       const Bytes16 here = Load16(at);
       const int shift = 16 * part;
       bits.cr |= LaneBits(here == cr) << shift;
-      unplain[part] =
+      not_plain[part] =
           (here == nul) | (here == end_of_file) | ((here == lf) & ~(Load16(at - 1) == cr));
       if (kKey) {
         bits.key |= LaneBits((Load16(at + 1) == key_1) & (Load16(at + 2) == key_2) &
@@ -141,11 +139,11 @@ BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQu
     }
     StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += BitsSet(bits.cr);
-    if (AnyLane(unplain[0] | unplain[1] | unplain[2] | unplain[3])) {
+    if (AnyLane(not_plain[0] | not_plain[1] | not_plain[2] | not_plain[3])) {
       for (int part = 0; part < 4; ++part) {
-        bits.unplain |= LaneBits(unplain[part]) << (16 * part);
+        bits.not_plain |= LaneBits(not_plain[part]) << (16 * part);
       }
-      return {block, bits.unplain, crs};
+      return {block, bits.not_plain, crs};
     }
   }
   return {blocks, 0, crs};
@@ -188,7 +186,7 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
   std::uint64_t summary = 0;
   for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
     BlockBits bits;
-    __m256i unplain[2];
+    __m256i not_plain[2];
     for (int part = 0; part < 2; ++part) {
       const char* at = bytes + 32 * part;
       const __m256i here = Load32(at);
@@ -196,7 +194,7 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
       bits.cr |= Bits32(_mm256_cmpeq_epi8(here, cr)) << shift;
       const __m256i stray_lf =
           _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(at - 1), cr), _mm256_cmpeq_epi8(here, lf));
-      unplain[part] =
+      not_plain[part] =
           _mm256_or_si256(stray_lf, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_bytes, here), here));
       if (kKey) {
         const __m256i key =
@@ -214,10 +212,10 @@ KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQ
     }
     StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
     crs += static_cast<std::uint64_t>(__builtin_popcountll(bits.cr));
-    const __m256i any = _mm256_or_si256(unplain[0], unplain[1]);
+    const __m256i any = _mm256_or_si256(not_plain[0], not_plain[1]);
     if (!_mm256_testz_si256(any, any)) {
-      bits.unplain = Bits32(unplain[0]) | Bits32(unplain[1]) << 32;
-      return {block, bits.unplain, crs};
+      bits.not_plain = Bits32(not_plain[0]) | Bits32(not_plain[1]) << 32;
+      return {block, bits.not_plain, crs};
     }
   }
   return {blocks, 0, crs};
@@ -280,6 +278,36 @@ BlockClassifier::BlockClassifier(BlockKernel kernel, const BlockQuery& query) : 
 
 BlockRun BlockClassifier::Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const {
   return mark_(bytes, blocks, query_, marks);
+}
+
+MarkedBytes BlockClassifier::MarkBytes(const char* bytes, std::size_t size,
+                                       BlockMarks marks) const {
+  const std::size_t whole_blocks = size / kBlockBytes;
+  const BlockRun run = Mark(bytes, whole_blocks, marks);
+  if (run.plain_blocks < whole_blocks) {
+    return {run.plain_blocks * kBlockBytes + LowestBit(run.not_plain), run.plain_blocks + 1,
+            run.crs};
+  }
+  const std::size_t rest = size % kBlockBytes;
+  if (rest == 0) {
+    return {size, whole_blocks, run.crs};
+  }
+  // The last, partial block is marked from a copy padded with spaces. Its key mark
+  // goes into the summary word by hand, which the kernel began afresh for the copy.
+  char last[1 + kBlockBytes + kBlockOverread];
+  std::memset(last, ' ', sizeof last);
+  std::memcpy(last, bytes + whole_blocks * kBlockBytes - 1, rest + 1);
+  std::uint64_t tail_keyed = 0;
+  const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
+                              marks.key + whole_blocks, &tail_keyed};
+  const BlockRun tail = Mark(last + 1, 1, last_marks);
+  if (query_.key) {
+    std::uint64_t& keyed = marks.keyed_blocks[whole_blocks / 64];
+    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
+  }
+  const std::size_t plain =
+      tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.not_plain);
+  return {plain, whole_blocks + 1, run.crs + tail.crs};
 }
 
 }  // namespace korva

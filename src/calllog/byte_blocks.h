@@ -4,6 +4,7 @@
 // has them, so that the scan can judge whole runs of ordinary lines without looking
 // at each byte in turn.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,8 +42,15 @@ struct BlockMarks {
 // one right after a CR: then every CR ends a line and every LF belongs to one.
 struct BlockRun {
   std::size_t plain_blocks;  // blocks before the first one that is not plain
-  std::uint64_t unplain;     // in that block, the bytes that are not plain; 0 if none
+  std::uint64_t not_plain;   // in that block, the bytes that are not plain; 0 if none
   std::uint64_t crs;         // CRs in all the blocks marked, that one included
+};
+
+// What marking a run of bytes of any length found.
+struct MarkedBytes {
+  std::size_t plain_bytes;  // the run's first bytes that are plain
+  std::size_t words;        // mark words written for each kind of mark
+  std::uint64_t crs;        // CRs in all the words written
 };
 
 class BlockClassifier {
@@ -53,11 +61,33 @@ class BlockClassifier {
   // plain. The byte before the first block counts as the one before an LF there.
   BlockRun Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const;
 
+  // Marks the `size` bytes from `bytes` block by block, stopping after the first block
+  // that is not plain. A last, partial block is marked as if spaces followed the run,
+  // so that no byte after it shows as a mark; the bytes up to kBlockOverread past the
+  // run must be readable.
+  MarkedBytes MarkBytes(const char* bytes, std::size_t size, BlockMarks marks) const;
+
  private:
   using MarkFunction = BlockRun (*)(const char*, std::size_t, const BlockQuery&, BlockMarks);
   BlockQuery query_;
   MarkFunction mark_;
 };
+
+inline std::uint64_t Bit(std::size_t index) {
+  return std::uint64_t{1} << index;
+}
+
+// The builtins leave a word of no bits undefined, and the position they would give is
+// whatever the instruction happens to leave: every caller has a bit set.
+inline std::size_t LowestBit(std::uint64_t word) {
+  assert(word != 0);
+  return static_cast<std::size_t>(__builtin_ctzll(word));
+}
+
+inline std::size_t HighestBit(std::uint64_t word) {
+  assert(word != 0);
+  return 63 - static_cast<std::size_t>(__builtin_clzll(word));
+}
 
 // The number of bits set, without relying on an instruction the machine may lack.
 inline std::uint64_t BitsSet(std::uint64_t word) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calllog/numeric_value.h"
+#include "calllog/scan_passes.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -51,30 +52,41 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   return ScanCallLog(log_directory, today, open, ScanTuning{});
 }
 
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
-                      const ScanTuning& tuning) {
-  const Text log_path = CallLogPath(log_directory);
-  PassPlan count_lines;
-  const std::uint64_t lines = ReadLogPass(*open(log_path), count_lines, tuning).lines;
+PassPlan LineCountPlan() {
+  return PassPlan{};
+}
 
-  PassPlan count_today;
-  count_today.line_limit = lines;
-  count_today.key = DayKey(today);
-  const PassCounts second = ReadLogPass(*open(log_path), count_today, tuning);
-  RequireLinesOfPassOne(log_path, "2", lines, second.lines);
-  const std::uint64_t lines_of_today = second.lines_of_today;
+PassPlan TodayCountPlan(std::uint64_t lines, CalendarDay today) {
+  PassPlan plan;
+  plan.line_limit = lines;
+  plan.key = DayKey(today);
+  return plan;
+}
 
+PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_of_today) {
   // What the tally needs of each line of today is taken as it streams past, so no
   // line is kept; should the log have been rewritten to hold more lines of today than
   // were counted, the surplus is left out.
-  PassPlan tally = count_today;
-  tally.today_room = lines_of_today;
-  tally.tally_answered = true;
+  PassPlan plan = TodayCountPlan(lines, today);
+  plan.most_lines_of_today = lines_of_today;
+  plan.tally_answered = true;
   // In a log of years today's lines are few, and each is looked through on its own.
-  tally.answers_everywhere = lines_of_today >= lines / 8;
-  HourTally hours;
-  const PassCounts third = ReadLogPass(*open(log_path), tally, tuning);
+  plan.answers_from_block_marks = lines_of_today >= lines / 8;
+  return plan;
+}
+
+HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
+                      const ScanTuning& tuning) {
+  const Text log_path = CallLogPath(log_directory);
+  const std::uint64_t lines = ReadLogPass(*open(log_path), LineCountPlan(), tuning).lines;
+
+  const PassCounts second = ReadLogPass(*open(log_path), TodayCountPlan(lines, today), tuning);
+  RequireLinesOfPassOne(log_path, "2", lines, second.lines);
+
+  const PassCounts third =
+      ReadLogPass(*open(log_path), TallyPlan(lines, today, second.lines_of_today), tuning);
   RequireLinesOfPassOne(log_path, "3", lines, third.lines);
+  HourTally hours;
   hours.calls = third.answered_by_hour;
   return hours;
 }

@@ -1,23 +1,16 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "calllog/log_pass.h"
+#include "calllog/hour_tally.h"
 #include "platform/platform.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
 
-// Today's answered calls, counted by the hour value 1 to 24 read from the call log.
-struct HourTally {
-  std::array<std::uint64_t, 24> calls{};
-
-  std::uint64_t Calls(int hour) const { return calls[static_cast<std::size_t>(hour - 1)]; }
-};
+struct ScanTuning;  // calllog/log_pass.h
 
 // How the scan opens the log: the host's files, or memory in tests.
 using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;

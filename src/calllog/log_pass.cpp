@@ -1,38 +1,19 @@
 #include "calllog/log_pass.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <functional>
 #include <memory>
 
 #include "calllog/call_log_scan.h"
-#include "text/run_failure.h"
+#include "calllog/run_marks.h"
+#include "text/line_rule.h"
 
 namespace korva {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kHeadBytes = 8;  // columns 1 to 8: enough for the hour field
 const Text kAnswered = "ANSWER";
-
-inline std::uint64_t Bit(std::size_t index) {
-  return std::uint64_t{1} << index;
-}
-
-// The builtins leave a word of no bits undefined, and the position they would give is
-// whatever the instruction happens to leave: every caller has a bit set.
-inline std::size_t LowestBit(std::uint64_t word) {
-  assert(word != 0);
-  return static_cast<std::size_t>(__builtin_ctzll(word));
-}
-
-inline std::size_t HighestBit(std::uint64_t word) {
-  assert(word != 0);
-  return 63 - static_cast<std::size_t>(__builtin_clzll(word));
-}
 
 // Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
 // in two loads.
@@ -56,11 +37,6 @@ int HourOfLineStart(const char* line, std::size_t length) {
     return hour >= 1 && hour <= 24 ? hour : 0;
   }
   return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
-}
-
-// Bytes the byte rule has to look at one by one; every other byte joins the line.
-bool IsRuleByte(char byte) {
-  return byte == '\0' || byte == kLf || byte == kCr || byte == kEndOfFile;
 }
 
 // Whether a needle occurs in a line that arrives in pieces: it may lie inside one
@@ -151,6 +127,8 @@ bool KeySuitsBlocks(const Text& key) {
   return key.size() == 5 && std::none_of(key.begin(), key.end(), IsRuleByte);
 }
 
+// One pass: the line rule, taken over whole runs of plain lines by the block marks,
+// and what the plan counts of the lines.
 class LogPass {
  public:
   LogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning)
@@ -164,15 +142,9 @@ class LogPass {
         storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
         bytes_(storage_.get() + kFrontPad),
         blocks_enabled_(plan.key.empty() || KeySuitsBlocks(plan.key)),
-        classifier_(tuning.kernel, MakeQuery(plan)) {
-    const std::size_t words = buffer_bytes_ / kBlockBytes + 1;
-    // Nothing here is cleared: a small log should not pay for the pages of a large
-    // one, and every mark is written before it is read.
+        classifier_(tuning.kernel, MakeQuery(plan)),
+        marks_(buffer_bytes_) {
     std::memset(storage_.get(), ' ', kFrontPad);
-    cr_marks_.reset(new std::uint64_t[words]);
-    key_marks_.reset(new std::uint64_t[words]);
-    keyed_blocks_.reset(new std::uint64_t[words / 64 + 1]);
-    answer_marks_.reset(new std::uint64_t[words]);
   }
 
   PassCounts Run() {
@@ -186,10 +158,23 @@ class LogPass {
       std::memset(bytes_ + got, ' ', kBackPad);
       TakeChunk(got);
     }
-    if (plan_.limit_must_be_reached && counts_.lines < plan_.line_limit) {
-      throw RunFailure("the call log ended before the lines counted in its first pass");
-    }
     return counts_;
+  }
+
+  // The line splitter hands over the bytes of each line and its end.
+  void Piece(const char* bytes, std::size_t count) {
+    if (WantsLinesOfToday()) {
+      judge_.Take(bytes, count);
+    }
+  }
+
+  void End() {
+    if (WantsLinesOfToday()) {
+      CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
+    }
+    judge_.Reset();
+    ++counts_.lines;
+    done_ = counts_.lines == plan_.line_limit;
   }
 
  private:
@@ -200,107 +185,40 @@ class LogPass {
   static BlockQuery MakeQuery(const PassPlan& plan) {
     BlockQuery query;
     query.key = !plan.key.empty();
-    query.answer = plan.tally_answered && plan.answers_everywhere;
+    query.answer = plan.tally_answered && plan.answers_from_block_marks;
     if (query.key && plan.key.size() >= 5) {
       std::memcpy(query.key_tail, plan.key.data() + 1, 4);
     }
     return query;
   }
 
-  bool Judging() const { return !plan_.key.empty() && counts_.lines_of_today < plan_.today_room; }
-  bool AtLineStart() const { return !line_begun_ && !cr_ended_line_; }
+  bool WantsLinesOfToday() const {
+    return !plan_.key.empty() && counts_.lines_of_today < plan_.most_lines_of_today;
+  }
 
   void TakeChunk(std::size_t size) {
     std::size_t at = 0;
     while (at < size && !done_) {
-      if (blocks_enabled_ && AtLineStart()) {
+      if (blocks_enabled_ && splitter_.AtLineStart()) {
         const std::size_t after = TakePlainLines(at, size);
         if (after > at) {
           at = after;
           continue;
         }
       }
-      at = TakeByRule(at, size);
+      at += splitter_.Take(bytes_ + at, size - at, *this);
+      done_ = done_ || splitter_.Ended();
     }
-  }
-
-  // ---- The line-reading rule, byte by byte ----
-
-  // Takes bytes from `at` until a line has ended and the next one has not begun, or
-  // until `end`; gives where it stopped.
-  std::size_t TakeByRule(std::size_t at, std::size_t end) {
-    while (at < end && !done_) {
-      if (cr_ended_line_) {
-        // An LF right after a line's CR belongs to that ending; bytes 0 between them
-        // are invisible; any other byte begins the next line.
-        const char byte = bytes_[at];
-        if (byte == '\0') {
-          ++at;
-          continue;
-        }
-        if (byte == kEndOfFile) {
-          EndOfInput();
-          return end;
-        }
-        cr_ended_line_ = false;
-        return byte == kLf ? at + 1 : at;
-      }
-      const std::size_t ordinary_end =
-          static_cast<std::size_t>(std::find_if(bytes_ + at, bytes_ + end, IsRuleByte) - bytes_);
-      if (ordinary_end > at) {
-        TakeIntoLine(bytes_ + at, ordinary_end - at);
-        after_line_feeds_ = false;
-        at = ordinary_end;
-        continue;
-      }
-      const char byte = bytes_[at++];
-      if (byte == kEndOfFile) {
-        EndOfInput();
-        return end;
-      }
-      if (byte == kLf) {
-        TakeIntoLine(&byte, 1);
-        after_line_feeds_ = true;
-      } else if (byte == kCr && after_line_feeds_) {
-        // A CR right after a run of LFs that belong to the line is part of it.
-        TakeIntoLine(&byte, 1);
-        after_line_feeds_ = false;
-      } else if (byte == kCr) {
-        EndLine();
-        cr_ended_line_ = true;
-      }
-    }
-    return at;
-  }
-
-  void TakeIntoLine(const char* bytes, std::size_t count) {
-    line_begun_ = true;
-    if (Judging()) {
-      judge_.Take(bytes, count);
-    }
-  }
-
-  void EndLine() {
-    if (Judging()) {
-      CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
-    }
-    judge_.Reset();
-    line_begun_ = false;
-    after_line_feeds_ = false;
-    ++counts_.lines;
-    done_ = counts_.lines == plan_.line_limit;
   }
 
   // The end of input ends the line in progress; nothing is read after it.
   void EndOfInput() {
-    if (line_begun_ && !done_) {
-      EndLine();
-    }
+    splitter_.EndInput(*this);
     done_ = true;
   }
 
   void CountLineOfToday(bool of_today, bool answered, int hour) {
-    if (!of_today || counts_.lines_of_today >= plan_.today_room) {
+    if (!of_today || counts_.lines_of_today >= plan_.most_lines_of_today) {
       return;
     }
     ++counts_.lines_of_today;
@@ -316,19 +234,20 @@ class LogPass {
   // none).
   std::size_t TakePlainLines(std::size_t at, std::size_t end) {
     run_ = bytes_ + at;
-    const std::size_t plain = MarkRun(end - at);
+    // An LF that begins a line is part of it, so such a run has no plain bytes.
+    const std::size_t plain = run_[0] == kLf ? 0 : marks_.Mark(classifier_, run_, end - at);
     std::size_t run_end = EndOfLastLineBefore(plain);
     if (run_end == 0) {
       return at;
     }
-    std::uint64_t lines = CrsBefore(run_end);
+    std::uint64_t lines = marks_.CrsBefore(run_end);
     const std::uint64_t lines_left = plan_.line_limit - counts_.lines;
     if (lines > lines_left) {
       // The pass takes no line after its last one, not even the LF of its ending.
-      run_end = PositionOfCr(lines_left) + 1;
+      run_end = marks_.PositionOfCr(lines_left) + 1;
       lines = lines_left;
     }
-    if (Judging()) {
+    if (WantsLinesOfToday()) {
       JudgeLinesOfToday(run_end);
     }
     counts_.lines += lines;
@@ -336,144 +255,27 @@ class LogPass {
     return at + run_end;
   }
 
-  // Marks the blocks of the run; gives how many of its first bytes are plain.
-  std::size_t MarkRun(std::size_t size) {
-    if (run_[0] == kLf) {
-      return 0;  // an LF that begins a line is part of it
-    }
-    const BlockMarks marks{cr_marks_.get(), answer_marks_.get(), key_marks_.get(),
-                           keyed_blocks_.get()};
-    const std::size_t whole_blocks = size / kBlockBytes;
-    const BlockRun run = classifier_.Mark(run_, whole_blocks, marks);
-    crs_marked_ = run.crs;
-    if (run.plain_blocks < whole_blocks) {
-      words_marked_ = run.plain_blocks + 1;
-      return run.plain_blocks * kBlockBytes + LowestBit(run.unplain);
-    }
-    words_marked_ = whole_blocks;
-    const std::size_t rest = size % kBlockBytes;
-    if (rest == 0) {
-      return size;
-    }
-    // The last, partial block is marked from a copy, so that no byte after the run
-    // can show as a mark within it.
-    char last[1 + kBlockBytes + kBlockOverread];
-    std::memset(last, ' ', sizeof last);
-    std::memcpy(last, run_ + whole_blocks * kBlockBytes - 1, rest + 1);
-    std::uint64_t tail_keyed = 0;
-    const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
-                                marks.key + whole_blocks, &tail_keyed};
-    const BlockRun tail = classifier_.Mark(last + 1, 1, last_marks);
-    crs_marked_ += tail.crs;
-    std::uint64_t& keyed = keyed_blocks_[whole_blocks / 64];
-    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
-    words_marked_ = whole_blocks + 1;
-    return tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.unplain);
-  }
-
-  // Where the last line ending before `plain` ends, or 0 when there is none. Within
-  // the plain bytes every CR ends a line and takes the LF right after it; a CR at the
-  // very end could still be followed by an LF, so it is left for later.
+  // Where the last line ending before `plain` ends, or 0 when there is none. A CR at
+  // the very end of the plain bytes could still be followed by an LF, so it is left
+  // for later.
   std::size_t EndOfLastLineBefore(std::size_t plain) const {
-    return plain < 2 ? 0 : LineStart(plain - 1);
-  }
-
-  // The CRs marked before `limit`: all of them but the few of the last line's bytes.
-  std::uint64_t CrsBefore(std::size_t limit) const {
-    std::uint64_t after = 0;
-    for (std::size_t word = limit / kBlockBytes; word < words_marked_; ++word) {
-      const std::uint64_t bits = cr_marks_[word];
-      after += BitsSet(word == limit / kBlockBytes ? bits & ~(Bit(limit % kBlockBytes) - 1) : bits);
-    }
-    return crs_marked_ - after;
-  }
-
-  // Where the n-th CR of the run stands (n from 1); only asked for one that exists.
-  std::size_t PositionOfCr(std::uint64_t n) const {
-    std::size_t word = 0;
-    while (BitsSet(cr_marks_[word]) < n) {
-      n -= BitsSet(cr_marks_[word++]);
-    }
-    std::uint64_t bits = cr_marks_[word];
-    for (; n > 1; --n) {
-      bits &= bits - 1;
-    }
-    return word * kBlockBytes + LowestBit(bits);
-  }
-
-  std::size_t NextCr(std::size_t from) const {
-    std::size_t word = from / kBlockBytes;
-    std::uint64_t bits = cr_marks_[word] & ~(Bit(from % kBlockBytes) - 1);
-    while (bits == 0) {
-      bits = cr_marks_[++word];
-    }
-    return word * kBlockBytes + LowestBit(bits);
-  }
-
-  // The first byte of the line that holds `at`: after the CR (and its LF) before it.
-  std::size_t LineStart(std::size_t at) const {
-    std::size_t word = at / kBlockBytes;
-    std::uint64_t bits = cr_marks_[word] & (Bit(at % kBlockBytes) - 1);
-    while (bits == 0) {
-      if (word == 0) {
-        return 0;
-      }
-      bits = cr_marks_[--word];
-    }
-    const std::size_t after_cr = word * kBlockBytes + HighestBit(bits) + 1;
-    return run_[after_cr] == kLf ? after_cr + 1 : after_cr;
-  }
-
-  bool HoldsAnswer(std::size_t start, std::size_t end) const {
-    if (!plan_.answers_everywhere) {
-      const char* at = run_ + start;
-      const char* const stop = run_ + end;
-      while ((at = static_cast<const char*>(std::memchr(at, 'A', stop - at))) != nullptr &&
-             stop - at >= static_cast<std::ptrdiff_t>(kAnswered.size())) {
-        if (SameBytes(at, kAnswered)) {
-          return true;
-        }
-        ++at;
-      }
-      return false;
-    }
-    for (std::size_t word = start / kBlockBytes; word * kBlockBytes < end; ++word) {
-      std::uint64_t bits = answer_marks_[word];
-      if (word == start / kBlockBytes) {
-        bits &= ~(Bit(start % kBlockBytes) - 1);
-      }
-      for (; bits != 0; bits &= bits - 1) {
-        const std::size_t at = word * kBlockBytes + LowestBit(bits);
-        if (at >= end) {
-          return false;
-        }
-        if (SameBytes(run_ + at, kAnswered)) {
-          return true;
-        }
-      }
-    }
-    return false;
+    return plain < 2 ? 0 : marks_.LineStart(plain - 1);
   }
 
   // Every line of the run that holds the key counts once, at its first key. Neither
   // the key nor "ANSWER" holds a CR, so each match lies within one line.
   void JudgeLinesOfToday(std::size_t run_end) {
     std::size_t line_end = 0;  // of the last line of today; keys before it are done
-    for (std::size_t summary = 0; summary * 64 < words_marked_; ++summary) {
-      for (std::uint64_t blocks = keyed_blocks_[summary]; blocks != 0; blocks &= blocks - 1) {
-        const std::size_t word = summary * 64 + LowestBit(blocks);
-        for (std::uint64_t bits = key_marks_[word]; bits != 0; bits &= bits - 1) {
-          const std::size_t at = word * kBlockBytes + LowestBit(bits);
-          if (at >= run_end || !Judging()) {
-            return;
-          }
-          if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
-            line_end = NextCr(at);
-            JudgeLineOfToday(at, line_end);
-          }
-        }
+    marks_.VisitKeyMarks([&](std::size_t at) {
+      if (at >= run_end || !WantsLinesOfToday()) {
+        return false;
       }
-    }
+      if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
+        line_end = marks_.NextCr(at);
+        JudgeLineOfToday(at, line_end);
+      }
+      return true;
+    });
   }
 
   void JudgeLineOfToday(std::size_t key_at, std::size_t line_end) {
@@ -481,10 +283,27 @@ class LogPass {
       CountLineOfToday(true, false, 0);
       return;
     }
-    const std::size_t start = LineStart(key_at);
+    const std::size_t start = marks_.LineStart(key_at);
     const bool answered = HoldsAnswer(start, line_end);
     CountLineOfToday(true, answered,
                      answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
+  }
+
+  bool HoldsAnswer(std::size_t start, std::size_t end) const {
+    if (plan_.answers_from_block_marks) {
+      return marks_.AnyAnswerMark(
+          start, end, [this](std::size_t at) { return SameBytes(run_ + at, kAnswered); });
+    }
+    const char* at = run_ + start;
+    const char* const stop = run_ + end;
+    while ((at = static_cast<const char*>(std::memchr(at, 'A', stop - at))) != nullptr &&
+           stop - at >= static_cast<std::ptrdiff_t>(kAnswered.size())) {
+      if (SameBytes(at, kAnswered)) {
+        return true;
+      }
+      ++at;
+    }
+    return false;
   }
 
   ByteSource& log_;
@@ -492,9 +311,7 @@ class LogPass {
   LineJudge judge_;
   PassCounts counts_;
   bool done_;
-  bool line_begun_ = false;
-  bool after_line_feeds_ = false;  // the line's last byte is an LF of its own
-  bool cr_ended_line_ = false;     // the last line ended at a CR; an LF may follow
+  LineSplitter splitter_;
 
   std::size_t buffer_bytes_;
   std::unique_ptr<char[]> storage_;
@@ -502,12 +319,7 @@ class LogPass {
   const char* run_ = nullptr;
   bool blocks_enabled_;
   BlockClassifier classifier_;
-  std::unique_ptr<std::uint64_t[]> cr_marks_;
-  std::unique_ptr<std::uint64_t[]> keyed_blocks_;
-  std::size_t words_marked_ = 0;
-  std::uint64_t crs_marked_ = 0;
-  std::unique_ptr<std::uint64_t[]> key_marks_;
-  std::unique_ptr<std::uint64_t[]> answer_marks_;
+  RunMarks marks_;
 };
 
 }  // namespace

@@ -25,17 +25,15 @@ struct ScanTuning {
 struct PassPlan {
   // Lines taken at most; the pass stops reading after the last of them.
   std::uint64_t line_limit = UINT64_MAX;
-  // Whether meeting the end of input before line_limit lines is a RunFailure.
-  bool limit_must_be_reached = false;
   // Lines holding the key are lines of today; an empty key judges nothing.
   Text key;
   // Lines of today taken into account, at most; later ones are left out.
-  std::uint64_t today_room = UINT64_MAX;
+  std::uint64_t most_lines_of_today = UINT64_MAX;
   // Whether the answered lines among those of today are tallied by their hour.
   bool tally_answered = false;
   // Whether "ANSWER" is looked for in every byte as it streams past, rather than in
   // each line of today once it is found: the better choice when such lines are many.
-  bool answers_everywhere = false;
+  bool answers_from_block_marks = false;
 };
 
 struct PassCounts {

@@ -33,7 +33,11 @@ class Cursor {
   }
   void Skip() { ++position_; }
 
-  bool TakeIf(char a, char b) {
+  // Takes the byte here when it is `wanted`.
+  bool Take(char wanted) { return TakeEither(wanted, wanted); }
+
+  // Takes the byte here when it is `a` or `b` (a letter in either case).
+  bool TakeEither(char a, char b) {
     const char byte = Peek();
     if (byte != '\0' && (byte == a || byte == b)) {
       Skip();
@@ -44,10 +48,10 @@ class Cursor {
 
   // +1 or -1, taking a sign when one stands here.
   double TakeSign() {
-    if (TakeIf('-', '-')) {
+    if (Take('-')) {
       return -1.0;
     }
-    TakeIf('+', '+');
+    Take('+');
     return 1.0;
   }
 
@@ -81,7 +85,7 @@ double DecimalNumber(Cursor& cursor) {
     mantissa = mantissa * 10 + digit;
     cursor.Skip();
   }
-  if (cursor.TakeIf('.', '.')) {
+  if (cursor.Take('.')) {
     for (int digit = DigitValue(cursor.Peek(), 10); digit != kNoDigit;
          digit = DigitValue(cursor.Peek(), 10)) {
       mantissa = mantissa * 10 + digit;
@@ -89,7 +93,7 @@ double DecimalNumber(Cursor& cursor) {
       cursor.Skip();
     }
   }
-  if (cursor.TakeIf('E', 'e') || cursor.TakeIf('D', 'd')) {
+  if (cursor.TakeEither('E', 'e') || cursor.TakeEither('D', 'd')) {
     const double exponent_sign = cursor.TakeSign();
     double exponent = 0.0;
     for (int digit = DigitValue(cursor.Peek(), 10); digit != kNoDigit;
@@ -117,10 +121,10 @@ double NumericValue(const Text& text) {
     Cursor cursor(rest, false);
     cursor.Skip();
     int base = 8;
-    if (cursor.TakeIf('H', 'h')) {
+    if (cursor.TakeEither('H', 'h')) {
       base = 16;
     } else {
-      cursor.TakeIf('O', 'o');
+      cursor.TakeEither('O', 'o');
     }
     return WholeNumberInBase(cursor, base);
   }

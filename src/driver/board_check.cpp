@@ -179,7 +179,7 @@ void CheckPhases() {
   ReportCallLog(settings, today, tally);
   const OutputOpener open = GraphOpener(settings, DiscardedFileFor);
   const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
-  ShowCommandLine(settings);
+  CheckedDisplayCommand(settings);
   if (ColourCopyWanted(settings)) {
     WriteColourGraph(settings, slots, tally, name_indent, open);
   }

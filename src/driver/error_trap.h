@@ -6,7 +6,7 @@
 
 namespace korva {
 
-// The run's one error trap. Armed by constructing it, before any output; Guard runs
+// The run's one error trap, armed by calling Guard before any output: Guard runs
 // the phases, and any RunFailure (or any other standard exception, want of memory
 // among them) ends them, prints the failure's lines on standard output, then the
 // reason on standard error, and gives exit status 1. A failure while printing those

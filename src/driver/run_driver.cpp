@@ -38,7 +38,7 @@ void PrintBanner() {
 }
 
 void ShowPlainGraph(const ControlSettings& settings) {
-  ShowCommandLine(settings);  // refuses an over-long command before anything starts
+  CheckedDisplayCommand(settings);  // refuses an over-long command before anything starts
   ShowThroughInterpreter(GraphPath(settings.graph_directory, settings.graph_file_name));
 }
 
@@ -59,6 +59,18 @@ void RunPhases() {
   if (ColourCopyWanted(settings)) {
     WriteColourGraph(settings, slots, tally, name_indent, open);
   }
+}
+
+// `text` itself when it has at most `limit` bytes; a longer one is a RunFailure that
+// names the settings that make it.
+Text ShortEnough(const Text& text, const Text& what, std::size_t limit, const Text& holder) {
+  if (text.size() > limit) {
+    throw RunFailure(what + " \"" + text + "\" is " + Quantity(text.size(), "bytes") +
+                     ", more than the " + NumberText(limit) + " " + holder +
+                     ": shorten the graph file name (line 1 of KORVA.CTL) or the graph "
+                     "directory (line 2)");
+  }
+  return text;
 }
 
 }  // namespace
@@ -82,53 +94,40 @@ Text ProgressText(const ControlSettings& settings) {
 }
 
 Text CheckedProgressText(const ControlSettings& settings) {
-  const Text progress = ProgressText(settings);
-  if (progress.size() > kWidestConsoleLine) {
-    throw RunFailure("the progress line \"" + progress + "\" is " +
-                     Quantity(progress.size(), "bytes") + ", more than the " +
-                     NumberText(kWidestConsoleLine) +
-                     " a screen line holds: shorten the graph file name (line 1 of KORVA.CTL) "
-                     "or the graph directory (line 2)");
-  }
-  return progress;
+  return ShortEnough(ProgressText(settings), "the progress line", kWidestConsoleLine,
+                     "a screen line holds");
 }
 
-Text ShowCommandLine(const ControlSettings& settings) {
-  const Text command = "type " + GraphPath(settings.graph_directory, settings.graph_file_name);
-  if (command.size() > kLongestCommandLine) {
-    throw RunFailure("the display command \"" + command + "\" is " +
-                     Quantity(command.size(), "bytes") + ", more than the " +
-                     NumberText(kLongestCommandLine) +
-                     " the interpreter takes: shorten the graph file name (line 1 of KORVA.CTL) "
-                     "or the graph directory (line 2)");
-  }
-  return command;
+Text CheckedDisplayCommand(const ControlSettings& settings) {
+  return ShortEnough("type " + GraphPath(settings.graph_directory, settings.graph_file_name),
+                     "the display command", kLongestCommandLine, "the interpreter takes");
 }
 
 bool ColourCopyWanted(const ControlSettings& settings) {
   return Contains(UpperCased(settings.colour_option), "Y");
 }
 
-void RequireControlFile() {
-  const PathProbe probe = ProbePath(kControlFileName);
+// `what` (its name in the reasons) is a regular file; `named_by` says where its name
+// comes from, for the reason when it is missing.
+void RequireRegularFile(const Text& path, const Text& what, const Text& named_by) {
+  const PathProbe probe = ProbePath(path);
   if (probe.kind == PathKind::kMissing) {
-    throw RunFailure("cannot open the control file " + probe.host_path + ": " + probe.host_error +
-                     " (korva runs in the board's folder, the one that holds KORVA.CTL)");
+    throw RunFailure("cannot open " + what + " " + probe.host_path + ": " + probe.host_error +
+                     " (" + named_by + ")");
   }
   if (probe.kind != PathKind::kRegularFile) {
-    throw RunFailure("the control file " + probe.host_path + " is not a regular file");
+    throw RunFailure(what + " " + probe.host_path + " is not a regular file");
   }
 }
 
+void RequireControlFile() {
+  RequireRegularFile(kControlFileName, "the control file",
+                     "korva runs in the board's folder, the one that holds KORVA.CTL");
+}
+
 void RequireCallLog(const ControlSettings& settings) {
-  const PathProbe probe = ProbePath(CallLogPath(settings.log_directory));
-  if (probe.kind == PathKind::kMissing) {
-    throw RunFailure("cannot open the call log " + probe.host_path + ": " + probe.host_error +
-                     " (line 3 of KORVA.CTL names its directory)");
-  }
-  if (probe.kind != PathKind::kRegularFile) {
-    throw RunFailure("the call log " + probe.host_path + " is not a regular file");
-  }
+  RequireRegularFile(CallLogPath(settings.log_directory), "the call log",
+                     "line 3 of KORVA.CTL names its directory");
 }
 
 void RequireGraphDirectory(const ControlSettings& settings) {

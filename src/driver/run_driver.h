@@ -26,7 +26,7 @@ Text ProgressText(const ControlSettings& settings);
 Text CheckedProgressText(const ControlSettings& settings);
 
 // The command that shows the plain graph; longer than 124 bytes is a RunFailure.
-Text ShowCommandLine(const ControlSettings& settings);
+Text CheckedDisplayCommand(const ControlSettings& settings);
 
 // Whether the colour option (line 6) asks for the colour copy: it holds a "y" or "Y".
 bool ColourCopyWanted(const ControlSettings& settings);

@@ -20,6 +20,13 @@ Text ColourHourRow(int hour, const std::array<Text, 24>& bars, const ColourSlots
   return FittedTo(row, kHourRowBytes);
 }
 
+// The framed colour row for hour `row` (1 to 12) and hour row + 12. Each half is 55
+// bytes, colour prefixes included, so longer (yellow) prefixes leave less room for bars.
+Text ColourGraphRow(int row, const std::array<Text, 24>& bars, const ColourSlots& slots) {
+  return slots.frame_colour + kDoubleVertical + ColourHourRow(row, bars, slots) + " " +
+         ColourHourRow(row + 12, bars, slots) + Text(8, ' ') + slots.frame_colour + kDoubleVertical;
+}
+
 }  // namespace
 
 Text ColourFileName(const Text& graph_file_name) {
@@ -33,11 +40,6 @@ Text ColourFileName(const Text& graph_file_name) {
                      "holding a \".\" needs at least 4 bytes, as the last 4 give way to \".CBS\"");
   }
   return LeftPart(graph_file_name, kept) + ".CBS";
-}
-
-Text ColourGraphRow(int row, const std::array<Text, 24>& bars, const ColourSlots& slots) {
-  return slots.frame_colour + kDoubleVertical + ColourHourRow(row, bars, slots) + " " +
-         ColourHourRow(row + 12, bars, slots) + Text(8, ' ') + slots.frame_colour + kDoubleVertical;
 }
 
 void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/hour_tally.h"
 #include "graph/graph_parts.h"
 #include "platform/platform.h"
 #include "settings/colour_slots.h"
@@ -14,10 +14,6 @@ namespace korva {
 // The colour copy's name: ".CBS" in place of the name's last four bytes when it holds
 // a ".", else ".CBS" appended. A dotted name of fewer than four bytes is a RunFailure.
 Text ColourFileName(const Text& graph_file_name);
-
-// The framed colour row for hour `row` (1 to 12) and hour row + 12. Each half is 55
-// bytes, colour prefixes included, so longer (yellow) prefixes leave less room for bars.
-Text ColourGraphRow(int row, const std::array<Text, 24>& bars, const ColourSlots& slots);
 
 // Writes the 22-line colour graph beside the plain one, indenting the board name by
 // `name_indent` as the plain graph did.

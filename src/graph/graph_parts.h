@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/hour_tally.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 

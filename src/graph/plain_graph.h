@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/hour_tally.h"
 #include "graph/graph_parts.h"
 #include "platform/platform.h"
 #include "settings/control_file.h"

@@ -5,63 +5,59 @@
 namespace korva {
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Collects the pieces of one line.
+struct LineText {
+  Text text;
+  bool ended = false;
+
+  void Piece(const char* bytes, std::size_t count) { text.append(bytes, count); }
+  void End() { ended = true; }
+};
 
 }  // namespace
 
 LineReader::LineReader(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
 
-bool LineReader::Refill() {
-  position_ = 0;
-  filled_ = source_.Read(buffer_.data(), buffer_.size());
-  return filled_ > 0;
-}
-
-// The next visible byte, left in place; kEnd at the end of input, for good.
-int LineReader::PeekByte() {
-  while (!ended_) {
-    if (position_ == filled_ && !Refill()) {
-      ended_ = true;
-      break;
-    }
-    const char byte = buffer_[position_];
-    if (byte == kEndOfFile) {
-      ended_ = true;
-      break;
-    }
-    if (byte != '\0') {
-      return static_cast<unsigned char>(byte);
-    }
-    SkipByte();
+template <class Line>
+bool LineReader::HasBytes(Line& line) {
+  if (splitter_.Ended()) {
+    return false;
   }
-  return kEnd;
+  if (position_ == filled_) {
+    position_ = 0;
+    filled_ = source_.Read(buffer_.data(), buffer_.size());
+    if (filled_ == 0) {
+      splitter_.EndInput(line);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool LineReader::AtEnd() {
-  return PeekByte() == kEnd;
+  LineText none;
+  while (HasBytes(none)) {
+    position_ += splitter_.TakeInvisible(buffer_.data() + position_, filled_ - position_);
+    if (position_ < filled_) {
+      return splitter_.Ended();
+    }
+  }
+  return true;
 }
 
 Text LineReader::ReadTextLine() {
   if (AtEnd()) {
     throw RunFailure("input past the end of the file");
   }
-  Text line;
-  bool after_line_feeds = false;
-  for (int byte = PeekByte(); byte != kEnd; byte = PeekByte()) {
-    SkipByte();
-    if (byte == kCr && !after_line_feeds) {
-      if (PeekByte() == kLf) {
-        SkipByte();
-      }
-      return line;
-    }
-    line += static_cast<char>(byte);
-    after_line_feeds = (byte == kLf);
+  // The line is read up to the byte after its CR, so that an LF there is taken with
+  // its ending.
+  LineText line;
+  while ((!line.ended || splitter_.EndingOpen()) && HasBytes(line)) {
+    position_ += splitter_.Take(buffer_.data() + position_, filled_ - position_, line);
   }
-  return line;
+  return line.text;
 }
 
 }  // namespace korva

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -31,36 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
 const std::string kOldGraph = "yesterday's graph\r\n";
-
-std::string ShownName(const std::string& name) {
-  const std::size_t first = name.find_first_not_of(' ');
-  std::string shown =
-      first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
-  for (char& byte : shown) {
-    byte = ('a' <= byte && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
-  }
-  return shown;
-}
-
-// The progress line: names stripped of spaces and upper-cased, centred, halves to even.
-std::string Progress(const std::string& file_name, const std::string& directory) {
-  const std::string text = "Creating " + ShownName(file_name) + " in " + ShownName(directory);
-  const double indent = std::nearbyint(40.0 - static_cast<double>(text.size()) / 2.0);
-  return ProgressLine(text, static_cast<std::size_t>(indent));
-}
-
-const std::string kProgress = Progress("graph.txt", "out");
-
-// A file's bytes and modification time, to show that a run left it alone.
-struct Snapshot {
-  std::string bytes;
-  fs::file_time_type modified;
-  bool operator==(const Snapshot& other) const {
-    return bytes == other.bytes && modified == other.modified;
-  }
-};
 
 class FaultTest : public ScratchBoard {
  public:
@@ -82,38 +52,14 @@ class FaultTest : public ScratchBoard {
     return names;
   }
 
-  // Runs korva with the control file and the log dated three years back, and checks
-  // that the run changed neither (a log that is not a regular file is only kept).
+  // Runs korva into the faults given, checked as KeepingInputs does.
   Outcome RunKeepingInputs(const std::string& log_directory,
                            const std::vector<EnvironmentChange>& changes = {},
                            StandardOutput output = StandardOutput::kCaptured,
                            unsigned long file_size_limit = 0, const ParentState& parent = {}) {
-    const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
-    std::vector<Snapshot> before;
-    for (const std::string& input : inputs) {
-      before.push_back(Dated(input));
-    }
-    const Outcome outcome = RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      EXPECT_TRUE(Taken(inputs[i]) == before[i]) << inputs[i] << " was changed";
-    }
-    return outcome;
-  }
-
- private:
-  Snapshot Dated(const std::string& relative) {
-    if (!fs::is_regular_file(Path(relative))) {
-      return Snapshot{};
-    }
-    fs::last_write_time(Path(relative),
-                        fs::file_time_type::clock::now() - std::chrono::hours(3 * 365 * 24));
-    return Taken(relative);
-  }
-  Snapshot Taken(const std::string& relative) {
-    if (!fs::is_regular_file(Path(relative))) {
-      return Snapshot{};
-    }
-    return Snapshot{Read(relative), fs::last_write_time(Path(relative))};
+    return KeepingInputs(log_directory, [&] {
+      return RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
+    });
   }
 };
 
@@ -160,41 +106,47 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     const char* what;
     std::string graph_directory;
     std::string graph_file_name;
+    std::string progress;
     std::function<void(FaultTest&)> arrange;
     std::function<void(FaultTest&)> check;
     std::string reason;
     bool reaches_dev = false;  // a path walked from "/"
   } rows[] = {
-      {"the graph file on a full device", "/dev", "full", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
+      {"the graph file on a full device", "/dev", "full", ProgressLine("Creating FULL in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
        "korva: the graph file /dev/full is a character device, not a regular file\n", true},
       // A device is refused before anything is written: /dev/zero would be shown
       // without end, and /dev/null would pass for a graph written.
-      {"the graph file /dev/zero", "/dev", "zero", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
+      {"the graph file /dev/zero", "/dev", "zero", ProgressLine("Creating ZERO in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
        "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
-      {"the graph file /dev/null", "/dev", "null", [](FaultTest&) {},
-       [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
+      {"the graph file /dev/null", "/dev", "null", ProgressLine("Creating NULL in /DEV", 30),
+       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
        "korva: the graph file /dev/null is a character device, not a regular file\n", true},
       {"a graph file that is a link to /dev/zero", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
        [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
        "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
       // The run's own inputs, found as the letter-case rule finds them (the inputs are
       // checked to be unchanged for every row).
-      {"a graph file that is the call log", "logs", "GT.LOG", [](FaultTest&) {},
+      {"a graph file that is the call log", "logs", "GT.LOG",
+       ProgressLine("Creating GT.LOG in LOGS", 28), [](FaultTest&) {},
        [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); },
        "korva: the graph file logs/gt.log is the file logs/gt.log that korva reads\n"},
-      {"a graph file that is the control file", ".", "korva.ctl", [](FaultTest&) {},
+      {"a graph file that is the control file", ".", "korva.ctl",
+       ProgressLine("Creating KORVA.CTL in .", 28), [](FaultTest&) {},
        [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); },
        "korva: the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads\n"},
       {"a graph file that is a hard link to the call log", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) {
          fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
        },
        [](FaultTest&) {},
        "korva: the graph file out/graph.txt is the file logs/gt.log that korva reads\n"},
       {"a graph directory that is a regular file", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) {
          fs::remove_all(board.Path("out"));
          board.Write("out", kOldGraph);
@@ -202,6 +154,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
        [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
        "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
       {"a graph file name that is a directory", "out", "graph.txt",
+       ProgressLine("Creating GRAPH.TXT in OUT", 28),
        [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
        [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
        "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
@@ -219,8 +172,7 @@ TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
     LayOut(lines, LogWithTally(kRustyModemCalls));
     row.arrange(*this);
     const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + Progress(row.graph_file_name, row.graph_directory) + kErrorLines);
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
     EXPECT_EQ(outcome.standard_error, row.reason);
     EXPECT_EQ(outcome.exit_status, 1);
     row.check(*this);
@@ -238,58 +190,6 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
   EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
-}
-
-TEST_F(FaultTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> make;
-  } rows[] = {
-      {"a directory", [](const std::string& path) { fs::create_directory(path); }},
-      {"a link to a full device",
-       [](const std::string& path) { fs::create_symlink("/dev/full", path); }},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    BoardLines lines;
-    lines.colour_option = "yes";
-    fs::remove_all(Path("out"));
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    row.make(Path("out/graph.CBS"));
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt") + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt")) << "complete and shown";
-    EXPECT_FALSE(fs::is_regular_file(Path("out/graph.CBS")));
-  }
-}
-
-TEST_F(FaultTest, FailuresBeforeTheGraphIsOpenedLeaveTheOldGraphAlone) {
-  std::array<int, 24> too_many{};
-  too_many[13] = 32768;
-  const struct {
-    const char* what;
-    std::string log;
-    bool log_is_a_directory;
-  } rows[] = {
-      {"a gt.log that is a directory", "", true},
-      {"32768 answered calls in one hour", LogWithTally(too_many), false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    fs::remove_all(Path("logs"));
-    LayOut(BoardLines{}, row.log);
-    if (row.log_is_a_directory) {
-      fs::remove(Path("logs/gt.log"));
-      MakeDirectory("logs/gt.log");
-    }
-    Write("out/graph.txt", kOldGraph);
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  }
 }
 
 TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
@@ -347,69 +247,6 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   EXPECT_EQ(long_log.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), short_graph);
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
-}
-
-TEST_F(FaultTest, AnInterpreterThatCannotStartLeavesThePlainGraphOnly) {
-  if (kUnderUserModeEmulator) {
-    GTEST_SKIP() << kEmulatorHidesSpawnFailure;
-  }
-  // Execute bits are the one permission root cannot pass over.
-  Write("not-executable", "#!/bin/sh\nexit 0\n");
-  fs::permissions(Path("not-executable"), fs::perms::owner_read | fs::perms::owner_write);
-  MakeDirectory("a-directory");
-  for (const std::string& interpreter :
-       {Path("no-such-interpreter"), Path("not-executable"), Path("a-directory")}) {
-    SCOPED_TRACE(interpreter);
-    BoardLines lines;
-    lines.colour_option = "yes";
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    Write("out/graph.CBS", kOldGraph);
-    const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", interpreter}});
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines + kErrorLines);
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-    EXPECT_EQ(Read("out/graph.CBS"), kOldGraph) << "no colour copy after the failure";
-  }
-}
-
-TEST_F(FaultTest, FileNamesFullOfShellSyntaxOnlyEverNameFiles) {
-  const struct {
-    std::string directory;
-    std::string file_name;
-  } rows[] = {
-      {"out", "-n"},
-      {"out", "--help"},
-      {"out", "   "},
-      {"   ", "graph.txt"},
-      {"out", "$(touch pwned)"},
-      {"out", "`touch pwned`"},
-      {"out", "x;touch pwned;"},
-      {"out", "a|touch pwned"},
-      {"out", "b&&touch pwned&"},
-      {"out", "q'\"touch pwned"},
-      {"out", "*"},
-      {"out", "~"},
-      {"~", "-"},
-      {"out", "new\nline;touch pwned"},
-      {"-x;touch pwned", "'$(touch pwned)'"},
-  };
-  const std::string graph = Golden("rusty_modem.txt");
-  for (const auto& row : rows) {
-    SCOPED_TRACE("directory [" + row.directory + "], file [" + row.file_name + "]");
-    BoardLines lines;
-    lines.graph_directory = row.directory;
-    lines.graph_file_name = row.file_name;
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + Progress(row.file_name, row.directory) + kTwoEmptyLines + graph);
-    EXPECT_EQ(outcome.standard_error, "");
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);
-    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-      EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
-    }
-  }
 }
 
 TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "support/host.h"
 #include "support/korva_process.h"
@@ -15,8 +16,6 @@
 namespace korva::testing {
 namespace {
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
-const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
 const std::string kUpToTheLog = kBanner + kProgress;
 const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
 
@@ -123,6 +122,8 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   const std::string old_graph = "yesterday's graph\r\n";
   std::array<int, 24> too_many{};
   too_many[23] = 32768;
+  std::array<int, 24> too_many_at_two{};
+  too_many_at_two[13] = 32768;
   std::array<int, 24> most{};
   most[23] = 32767;
   BoardLines no_glyph;
@@ -136,20 +137,31 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
     const char* what;
     BoardLines lines;
     std::array<int, 24> calls;
-    std::string graph_left;
+    bool log_is_a_directory;
+    Hosts hosts;
   } rows[] = {
-      {"an empty bar glyph", no_glyph, {}, old_graph},
-      {"32768 calls in an hour", BoardLines{}, too_many, old_graph},
-      {"a board name of 82 bytes, found after the title line", long_name, {}, old_graph},
+      {"a gt.log that is a directory", BoardLines{}, {}, true, Hosts::kPosixOnly},
+      {"an empty bar glyph", no_glyph, {}, false, Hosts::kBoth},
+      {"32768 calls in an hour", BoardLines{}, too_many, false, Hosts::kBoth},
+      {"32768 calls in the hour 14", BoardLines{}, too_many_at_two, false, Hosts::kBoth},
+      {"a board name of 82 bytes, found after the title line", long_name, {}, false, Hosts::kBoth},
   };
   for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
     SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(Path("logs"));
     LayOut(row.lines, LogWithTally(row.calls));
+    if (row.log_is_a_directory) {
+      std::filesystem::remove(Path("logs/gt.log"));
+      MakeDirectory("logs/gt.log");
+    }
     Write("out/graph.txt", old_graph);
-    const Outcome outcome = Run();
+    const Outcome outcome = RunKeepingInputs();
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), row.graph_left);
+    EXPECT_EQ(Read("out/graph.txt"), old_graph);
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
       EXPECT_EQ(entry.path().filename(), "graph.txt") << "no temporary file is left";
@@ -194,14 +206,44 @@ TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
   if (kUnderUserModeEmulator) {
     GTEST_SKIP() << kEmulatorHidesSpawnFailure;
   }
-  BoardLines lines;
-  lines.colour_option = "yes";
-  LayOut(lines, LogWithTally(kRustyModemCalls));
-  const Outcome outcome = Run({{"COMSPEC", Path("no-such-interpreter")}});
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + kErrorLines);
-  EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-  EXPECT_FALSE(Exists("out/graph.CBS"));
+  const std::string old_colour_copy = "yesterday's graph\r\n";
+  // Execute bits are the one permission root cannot pass over.
+  Write("not-executable", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(Path("not-executable"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_write);
+  MakeDirectory("a-directory");
+  const struct {
+    std::string interpreter;
+    bool old_colour_copy;
+    Hosts hosts;
+  } rows[] = {
+      {"no-such-interpreter", false, Hosts::kBoth},
+      {"no-such-interpreter", true, Hosts::kPosixOnly},
+      {"not-executable", true, Hosts::kPosixOnly},
+      {"a-directory", true, Hosts::kPosixOnly},
+  };
+  for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
+    SCOPED_TRACE(row.interpreter);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    std::filesystem::remove(Path("out/graph.CBS"));
+    if (row.old_colour_copy) {
+      Write("out/graph.CBS", old_colour_copy);
+    }
+    const Outcome outcome = RunKeepingInputs({{"COMSPEC", Path(row.interpreter)}});
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+    if (row.old_colour_copy) {
+      EXPECT_EQ(Read("out/graph.CBS"), old_colour_copy) << "no colour copy after the failure";
+    } else {
+      EXPECT_FALSE(Exists("out/graph.CBS"));
+    }
+  }
 }
 
 TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
@@ -316,47 +358,84 @@ TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
   // Windows itself refuses names with | " * or control bytes, and drops the spaces that
   // end a folder's name.
   const struct {
-    const char* directory;
+    std::string directory;
+    std::string file_name;
+    std::string progress;
     Hosts hosts;
   } rows[] = {
-      {"out;touch pwned", Hosts::kBoth},
-      {"$(touch pwned)", Hosts::kBoth},
-      {"`touch pwned`", Hosts::kBoth},
-      {"a|touch pwned", Hosts::kPosixOnly},
-      {"x&touch pwned", Hosts::kBoth},
-      {"q'\"touch pwned", Hosts::kPosixOnly},
-      {"-n", Hosts::kBoth},
-      {"*", Hosts::kPosixOnly},
-      {"~", Hosts::kBoth},
-      {" two  spaces ", Hosts::kPosixOnly},
-      {" two  spaces", Hosts::kBoth},
-      {"new\nline;touch pwned", Hosts::kPosixOnly},
-      {"x&md pwned", Hosts::kBoth},
-      {"a)&md pwned&(", Hosts::kBoth},
-      {"x^&md pwned", Hosts::kBoth},
-      {"!md pwned!", Hosts::kBoth},
-      {"x,md pwned", Hosts::kBoth},
+      {"out;touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in OUT;TOUCH PWNED", 20), Hosts::kBoth},
+      {"$(touch pwned)", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in $(TOUCH PWNED)", 20), Hosts::kBoth},
+      {"`touch pwned`", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in `TOUCH PWNED`", 20), Hosts::kBoth},
+      {"a|touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in A|TOUCH PWNED", 20), Hosts::kPosixOnly},
+      {"x&touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in X&TOUCH PWNED", 20), Hosts::kBoth},
+      {"q'\"touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in Q'\"TOUCH PWNED", 20), Hosts::kPosixOnly},
+      {"-n", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in -N", 26), Hosts::kBoth},
+      {"*", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in *", 26), Hosts::kPosixOnly},
+      {"~", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in ~", 26), Hosts::kBoth},
+      {" two  spaces ", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in TWO  SPACES", 22),
+       Hosts::kPosixOnly},
+      {" two  spaces", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in TWO  SPACES", 22),
+       Hosts::kBoth},
+      {"new\nline;touch pwned", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in NEW\nLINE;TOUCH PWNED", 17), Hosts::kPosixOnly},
+      {"x&md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X&MD PWNED", 22),
+       Hosts::kBoth},
+      {"a)&md pwned&(", "g;touch pwned",
+       ProgressLine("Creating G;TOUCH PWNED in A)&MD PWNED&(", 20), Hosts::kBoth},
+      {"x^&md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X^&MD PWNED", 22),
+       Hosts::kBoth},
+      {"!md pwned!", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in !MD PWNED!", 22),
+       Hosts::kBoth},
+      {"x,md pwned", "g;touch pwned", ProgressLine("Creating G;TOUCH PWNED in X,MD PWNED", 22),
+       Hosts::kBoth},
+      {"out", "-n", ProgressLine("Creating -N in OUT", 31), Hosts::kPosixOnly},
+      {"out", "--help", ProgressLine("Creating --HELP in OUT", 29), Hosts::kPosixOnly},
+      {"out", "   ", ProgressLine("Creating  in OUT", 32), Hosts::kPosixOnly},
+      {"   ", "graph.txt", ProgressLine("Creating GRAPH.TXT in ", 29), Hosts::kPosixOnly},
+      {"out", "$(touch pwned)", ProgressLine("Creating $(TOUCH PWNED) in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "`touch pwned`", ProgressLine("Creating `TOUCH PWNED` in OUT", 26),
+       Hosts::kPosixOnly},
+      {"out", "x;touch pwned;", ProgressLine("Creating X;TOUCH PWNED; in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "a|touch pwned", ProgressLine("Creating A|TOUCH PWNED in OUT", 26),
+       Hosts::kPosixOnly},
+      {"out", "b&&touch pwned&", ProgressLine("Creating B&&TOUCH PWNED& in OUT", 24),
+       Hosts::kPosixOnly},
+      {"out", "q'\"touch pwned", ProgressLine("Creating Q'\"TOUCH PWNED in OUT", 25),
+       Hosts::kPosixOnly},
+      {"out", "*", ProgressLine("Creating * in OUT", 32), Hosts::kPosixOnly},
+      {"out", "~", ProgressLine("Creating ~ in OUT", 32), Hosts::kPosixOnly},
+      {"~", "-", ProgressLine("Creating - in ~", 32), Hosts::kPosixOnly},
+      {"out", "new\nline;touch pwned", ProgressLine("Creating NEW\nLINE;TOUCH PWNED in OUT", 22),
+       Hosts::kPosixOnly},
+      {"-x;touch pwned", "'$(touch pwned)'",
+       ProgressLine("Creating '$(TOUCH PWNED)' in -X;TOUCH PWNED", 18), Hosts::kPosixOnly},
   };
+  const std::string graph = Golden("rusty_modem.txt");
   for (const auto& row : rows) {
     if (!RunsHere(row.hosts)) {
       continue;
     }
-    const char* directory = row.directory;
-    SCOPED_TRACE(directory);
+    SCOPED_TRACE("directory [" + row.directory + "], file [" + row.file_name + "]");
     BoardLines lines;
-    lines.graph_directory = directory;
-    lines.graph_file_name = "g;touch pwned";
+    lines.graph_directory = row.directory;
+    lines.graph_file_name = row.file_name;
     LayOut(lines, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = Run();
+    const Outcome outcome = RunKeepingInputs();
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kTwoEmptyLines + graph);
+    EXPECT_EQ(outcome.standard_error, "");
     EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_TRUE(outcome.standard_output.size() > kTwoEmptyLines.size() &&
-                outcome.standard_output.compare(
-                    outcome.standard_output.size() - Golden("rusty_modem.txt").size(),
-                    std::string::npos, Golden("rusty_modem.txt")) == 0)
-        << "the graph is shown";
-    EXPECT_EQ(Read(std::string(directory) + "/g;touch pwned"), Golden("rusty_modem.txt"));
-    EXPECT_FALSE(Exists("pwned"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root_) / "pwned"));
+    EXPECT_EQ(Read(row.directory + "/" + row.file_name), graph);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      EXPECT_NE(entry.path().filename(), "pwned") << "a command ran";
+    }
   }
 }
 
@@ -397,14 +476,34 @@ TEST_F(GraphRunTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
 }
 
 TEST_F(GraphRunTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
-  BoardLines lines;
-  lines.colour_option = "yes";
-  LayOut(lines, LogWithTally(kRustyModemCalls));
-  MakeDirectory("out/graph.CBS");  // in the colour file's place; root ignores read-only
-  const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt") + kErrorLines);
-  EXPECT_EQ(outcome.exit_status, 1);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    Hosts hosts;
+  } rows[] = {
+      // Root ignores read-only, so the colour file's place is taken.
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+       Hosts::kBoth},
+      {"a link to a full device",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); },
+       Hosts::kPosixOnly},
+  };
+  for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
+    SCOPED_TRACE(row.what);
+    BoardLines lines;
+    lines.colour_option = "yes";
+    std::filesystem::remove_all(Path("out"));
+    LayOut(lines, LogWithTally(kRustyModemCalls));
+    row.make(Path("out/graph.CBS"));
+    const Outcome outcome = RunKeepingInputs();
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt") + kErrorLines);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt")) << "complete and shown";
+    EXPECT_FALSE(std::filesystem::is_regular_file(Path("out/graph.CBS")));
+  }
 }
 
 }  // namespace

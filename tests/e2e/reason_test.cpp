@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
-const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
 const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
 
 class ReasonTest : public ScratchBoard {

@@ -8,10 +8,6 @@
 namespace korva::testing {
 namespace {
 
-const std::string kTwoEmptyLines = "\r\n\r\n";
-// "Creating GRAPH.TXT in OUT" is 25 bytes: 40 - 12.5 = 27.5 goes to 28 spaces.
-const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
-
 using RunTest = ScratchBoard;
 
 TEST_F(RunTest, ShowsTheGraphOfAnOrdinaryDay) {

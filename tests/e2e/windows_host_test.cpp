@@ -15,17 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/run_driver.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
 namespace {
-
-const std::string kTwoEmptyLines = "\r\n\r\n";
-
-std::string ProgressFor(const std::string& file_name, const std::string& directory) {
-  return CentredText("Creating " + file_name + " in " + directory) + "\r\n";
-}
 
 // A handle the test holds open as the board software or a caller's viewer would.
 class HeldOpen {
@@ -85,24 +78,32 @@ TEST_F(WindowsHostTest, ReadsTheLogWhileTheBoardHoldsItOpenForWriting) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE);
   const Outcome outcome = Run();
   EXPECT_EQ(outcome.standard_output,
-            kBanner + ProgressFor("GRAPH.TXT", "OUT") + kTwoEmptyLines + Golden("rusty_modem.txt"));
+            kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
 }
 
 TEST_F(WindowsHostTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
   // Wine, like Windows before 11, takes a device name with an extension for the device.
-  for (const std::string name : {"NUL", "con", "COM1", "nul.txt", "Aux.log", "LPT1"}) {
+  const struct {
+    const char* name;
+    std::string progress;
+  } rows[] = {
+      {"NUL", ProgressLine("Creating NUL in OUT", 30)},
+      {"con", ProgressLine("Creating CON in OUT", 30)},
+      {"COM1", ProgressLine("Creating COM1 in OUT", 30)},
+      {"nul.txt", ProgressLine("Creating NUL.TXT in OUT", 28)},
+      {"Aux.log", ProgressLine("Creating AUX.LOG in OUT", 28)},
+      {"LPT1", ProgressLine("Creating LPT1 in OUT", 30)},
+  };
+  for (const auto& row : rows) {
+    const std::string name = row.name;
     SCOPED_TRACE(name);
     BoardLines lines;
     lines.graph_file_name = name;
     lines.colour_option = "yes";
     LayOut(lines, LogWithTally(kRustyModemCalls));
-    std::string upper = name;
-    for (char& byte : upper) {
-      byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
-    }
     const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor(upper, "OUT") + kErrorLines);
+    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
     EXPECT_EQ(outcome.standard_error,
               "korva: the graph file out\\" + name + " names a device, not a file on a disk\r\n");
     EXPECT_EQ(outcome.exit_status, 1);
@@ -120,9 +121,10 @@ TEST_F(WindowsHostTest, AGraphNamingTheLogOrTheControlFileIsRefused) {
     std::string untouched;
     std::string reason;
   } rows[] = {
-      {"the call log", "logs", "GT.LOG", ProgressFor("GT.LOG", "LOGS"), "logs/gt.log",
+      {"the call log", "logs", "GT.LOG", ProgressLine("Creating GT.LOG in LOGS", 28), "logs/gt.log",
        "the graph file logs\\GT.LOG is the same file as logs\\gt.log, which the run reads"},
-      {"the control file", ".", "korva.ctl", ProgressFor("KORVA.CTL", "."), "KORVA.CTL",
+      {"the control file", ".", "korva.ctl", ProgressLine("Creating KORVA.CTL in .", 28),
+       "KORVA.CTL",
        "the graph file .\\korva.ctl is the same file as korva.ctl, which the run reads"},
   };
   for (const auto& row : rows) {
@@ -150,7 +152,7 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   {
     const HeldOpen viewer(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
     const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kBanner + ProgressFor("GRAPH.TXT", "OUT") + kErrorLines);
+    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
     const std::string reason =
         "korva: cannot replace, within 5 seconds (another program may hold it open), the graph "
         "file out\\graph.txt: ";

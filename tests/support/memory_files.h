@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "text/byte_stream.h"
 #include "text/run_failure.h"
@@ -18,16 +19,29 @@ namespace korva::testing {
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string bytes, std::size_t chunk = 1 << 20)
-      : bytes_(std::move(bytes)), chunk_(chunk) {}
+      : owned_(std::move(bytes)), chunk_(chunk) {}
+
+  // Reads `bytes` where they are, for a benchmark that must not time a copy; they
+  // must outlive the source.
+  static MemorySource Borrowing(std::string_view bytes) {
+    MemorySource source({}, 1 << 20);
+    source.borrowed_ = bytes;
+    source.borrowing_ = true;
+    return source;
+  }
+
   std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::min(std::min(size, chunk_), bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, count);
+    const std::string_view bytes = borrowing_ ? borrowed_ : std::string_view(owned_);
+    const std::size_t count = std::min(std::min(size, chunk_), bytes.size() - position_);
+    std::memcpy(buffer, bytes.data() + position_, count);
     position_ += count;
     return count;
   }
 
  private:
-  std::string bytes_;
+  std::string owned_;
+  std::string_view borrowed_;
+  bool borrowing_ = false;
   std::size_t chunk_;
   std::size_t position_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "support/scratch_board.h"
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,31 @@ namespace {
 // korva does.
 fs::path BoardFile(const std::string& board, const std::string& relative) {
   return fs::path(board) / (kWindowsHost ? fs::u8path(Cp437ToUtf8(relative)) : fs::path(relative));
+}
+
+// A file's bytes and modification time, to show that a run left it alone.
+struct Snapshot {
+  std::string bytes;
+  fs::file_time_type modified;
+  bool operator==(const Snapshot& other) const {
+    return bytes == other.bytes && modified == other.modified;
+  }
+};
+
+Snapshot Taken(const fs::path& path) {
+  if (!fs::is_regular_file(path)) {
+    return Snapshot{};
+  }
+  std::ifstream in(path, std::ios::binary);
+  return Snapshot{std::string(std::istreambuf_iterator<char>(in), {}), fs::last_write_time(path)};
+}
+
+Snapshot Dated(const fs::path& path) {
+  if (!fs::is_regular_file(path)) {
+    return Snapshot{};
+  }
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(3 * 365 * 24));
+  return Taken(path);
 }
 
 }  // namespace
@@ -126,6 +152,24 @@ void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const
 
 Outcome ScratchBoard::Run(const std::vector<EnvironmentChange>& changes) const {
   return RunKorvaIn(board_, changes);
+}
+
+Outcome ScratchBoard::KeepingInputs(const std::string& log_directory,
+                                    const std::function<Outcome()>& run) const {
+  const std::vector<std::string> inputs = {"KORVA.CTL", log_directory + "/gt.log"};
+  std::vector<Snapshot> before;
+  for (const std::string& input : inputs) {
+    before.push_back(Dated(BoardFile(board_, input)));
+  }
+  const Outcome outcome = run();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_TRUE(Taken(BoardFile(board_, inputs[i])) == before[i]) << inputs[i] << " was changed";
+  }
+  return outcome;
+}
+
+Outcome ScratchBoard::RunKeepingInputs(const std::vector<EnvironmentChange>& changes) const {
+  return KeepingInputs("logs", [&] { return Run(changes); });
 }
 
 Outcome ScratchBoard::RunWith(const std::vector<std::string>& arguments,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,12 @@ inline const std::string kErrorLines =
 // The progress line for a file name and directory, as printed.
 std::string ProgressLine(const std::string& text, std::size_t indent);
 
+// The progress line of the default board (BoardLines), and the two empty lines that
+// stand between the graph's making and its display. "Creating GRAPH.TXT in OUT" is 25
+// bytes: 40 - 12.5 = 27.5 goes to 28 spaces.
+inline const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
+inline const std::string kTwoEmptyLines = "\r\n\r\n";
+
 // The bytes of a file in tests/golden.
 std::string Golden(const std::string& name);
 
@@ -78,6 +85,14 @@ class ScratchBoard : public ::testing::Test {
   void LayOut(const BoardLines& lines, const std::string& log) const;
 
   Outcome Run(const std::vector<EnvironmentChange>& changes = {}) const;
+
+  // Dates the control file and the call log in `log_directory` three years back, runs
+  // `run`, and checks that the run changed neither, modification times included (a
+  // log that is not a regular file is only kept).
+  Outcome KeepingInputs(const std::string& log_directory,
+                        const std::function<Outcome()>& run) const;
+  // Run() of a board whose log directory is "logs", checked as KeepingInputs does.
+  Outcome RunKeepingInputs(const std::vector<EnvironmentChange>& changes = {}) const;
   Outcome RunWith(const std::vector<std::string>& arguments,
                   const std::vector<EnvironmentChange>& changes = {}) const;
 

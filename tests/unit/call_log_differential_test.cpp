@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calllog/call_log_scan.h"
+#include "calllog/log_pass.h"
 #include "settings/line_reader.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"

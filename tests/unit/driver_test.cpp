@@ -35,11 +35,12 @@ TEST(ProgressText, StripsSpacesOnlyAndUpperCases) {
   EXPECT_EQ(ProgressText(Named("\tg ", "  d\xa4 ")), "Creating \tG in D\xa4");
 }
 
-TEST(ShowCommandLine, AllowsAtMost124Bytes) {
+TEST(CheckedDisplayCommand, AllowsAtMost124Bytes) {
   // "type " and the backslash take 6 bytes, leaving 118 for directory and name.
-  EXPECT_EQ(ShowCommandLine(Named(" g.txt ", "c:\\b")), "type c:\\b\\ g.txt ");
-  EXPECT_EQ(ShowCommandLine(Named(std::string(18, 'n'), std::string(100, 'd'))).size(), 124u);
-  EXPECT_THROW(ShowCommandLine(Named(std::string(19, 'n'), std::string(100, 'd'))), RunFailure);
+  EXPECT_EQ(CheckedDisplayCommand(Named(" g.txt ", "c:\\b")), "type c:\\b\\ g.txt ");
+  EXPECT_EQ(CheckedDisplayCommand(Named(std::string(18, 'n'), std::string(100, 'd'))).size(), 124u);
+  EXPECT_THROW(CheckedDisplayCommand(Named(std::string(19, 'n'), std::string(100, 'd'))),
+               RunFailure);
 }
 
 }  // namespace
