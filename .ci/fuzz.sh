@@ -13,7 +13,11 @@ seconds=${1:-${KORVA_FUZZ_SECONDS:-60}}
 source .ci/install-missing.sh
 install_missing clang libclang-rt-14-dev
 
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+# Fuzzing needs no stack of where each block was allocated and freed: gathering and
+# storing them for every allocation costs the scan about a tenth of its speed and checks
+# nothing. Replaying a finding's input without malloc_context_size=0 gives the report
+# with those stacks.
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:malloc_context_size=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cmake --preset fuzz

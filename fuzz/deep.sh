@@ -15,7 +15,9 @@ scale=${2:-1}
 build=${KORVA_FUZZ_BUILD:-build-fuzz}
 merge=${KORVA_FUZZ_MERGE:-1}
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}
+# No stacks of where blocks were allocated and freed, as in .ci/fuzz.sh: they cost
+# speed and check nothing; replay a finding without the option for its full report.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:malloc_context_size=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 source fuzz/targets.sh
