@@ -186,7 +186,7 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
   const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 1000);
-  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+  EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
   EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
@@ -204,11 +204,10 @@ TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
   } rows[] = {
       {"a control file that is /dev/zero", "KORVA.CTL", zero, kBanner + kErrorLines},
       {"a control file that is a named pipe", "KORVA.CTL", MakeNamedPipe, kBanner + kErrorLines},
-      {"a log that is /dev/zero", "logs/gt.log", zero, kBanner + kProgress + kErrorLines},
-      {"a log that is a named pipe", "logs/gt.log", MakeNamedPipe,
-       kBanner + kProgress + kErrorLines},
+      {"a log that is /dev/zero", "logs/gt.log", zero, kUpToTheLog + kErrorLines},
+      {"a log that is a named pipe", "logs/gt.log", MakeNamedPipe, kUpToTheLog + kErrorLines},
       {"a graph file that is a named pipe", "out/graph.txt", MakeNamedPipe,
-       kBanner + kProgress + kErrorLines},
+       kUpToTheLog + kErrorLines},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -243,7 +242,7 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   LayOut(BoardLines{}, call + one_line);
   const Outcome long_log = RunKeepingInputs("logs");
   EXPECT_EQ(long_log.standard_output, short_log.standard_output);
-  EXPECT_EQ(long_log.standard_output, kBanner + kProgress + kTwoEmptyLines + short_graph);
+  EXPECT_EQ(long_log.standard_output, kUpToTheDisplay + short_graph);
   EXPECT_EQ(long_log.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), short_graph);
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
@@ -258,8 +257,7 @@ TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
   ParentState parent;
   parent.ignored_signals = {SIGCHLD};
   const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output,
-            kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS"));
 }
@@ -280,7 +278,7 @@ TEST_F(FaultTest, TheInterpreterStartsCleanWhateverKorvaInherited) {
   parent.descriptor_7_open = true;
   const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", Path("interpreter")}},
                                            StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines);
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay);
   EXPECT_EQ(outcome.exit_status, 0);
   const std::string seen = Read("seen");
   EXPECT_EQ(seen.find("descriptor 7"), std::string::npos) << seen;
@@ -301,8 +299,7 @@ TEST_F(FaultTest, ACatInTheBoardFolderNeverShowsTheGraph) {
     SCOPED_TRACE("PATH=" + path);
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     const Outcome outcome = RunKeepingInputs("logs", {{"PATH", path}});
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
     EXPECT_EQ(outcome.exit_status, 0);
   }
 }
@@ -317,8 +314,7 @@ TEST_F(FaultTest, ALogThatReportsNoSizeReadsAsEmpty) {
   ASSERT_EQ(fs::file_size("/proc/self/environ"), 0u);
   const Outcome outcome = RunKorvaWithFaults(
       board_, {{"KORVA_TEST_CALL", "\r\n" + AnsweredToday("14")}}, StandardOutput::kCaptured);
-  EXPECT_EQ(outcome.standard_output,
-            kBanner + kProgress + kTwoEmptyLines + Golden("empty_day.txt"));
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("empty_day.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
 }
 
@@ -336,7 +332,7 @@ TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     const Outcome outcome = RunKeepingInputs("logs", row);
     EXPECT_EQ(outcome.standard_output.substr(0, kBanner.size() + kProgress.size() + 4),
-              kBanner + kProgress + kTwoEmptyLines);
+              kUpToTheDisplay);
     EXPECT_EQ(outcome.standard_output.size(),
               kBanner.size() + kProgress.size() + 4 + Golden("rusty_modem.txt").size());
     EXPECT_EQ(outcome.exit_status, 0);
@@ -383,15 +379,14 @@ TEST_F(FaultTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOwn) {
     EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
     EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
     if (row.someone_elses) {
-      EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+      EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
       EXPECT_EQ(outcome.exit_status, 1);
       EXPECT_EQ(Exists("elsewhere/target.txt"), row.exists);
       if (row.exists) {
         EXPECT_EQ(Read("elsewhere/target.txt"), kOldGraph);
       }
     } else {
-      EXPECT_EQ(outcome.standard_output,
-                kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(Read("elsewhere/target.txt"), Golden("rusty_modem.txt"));
     }
@@ -421,12 +416,11 @@ TEST_F(FaultTest, AFolderThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
     }
     const Outcome outcome = RunKeepingInputs("logs");
     if (someone_elses) {
-      EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+      EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
       EXPECT_EQ(outcome.exit_status, 1);
       EXPECT_EQ(EntriesOf("real"), std::vector<std::string>{});
     } else {
-      EXPECT_EQ(outcome.standard_output,
-                kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(Read("real/graph.txt"), Golden("rusty_modem.txt"));
     }
@@ -468,7 +462,7 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
         RunKeepingInputs("logs", {{"LD_PRELOAD", KORVA_RAISE_AT_FSYNC},
                                   {"ASAN_OPTIONS", preload_options},
                                   {"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}});
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress);
+    EXPECT_EQ(outcome.standard_output, kUpToTheLog);
     EXPECT_EQ(outcome.exit_status, 128 + signal_number);
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
     EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";

@@ -16,9 +16,6 @@
 namespace korva::testing {
 namespace {
 
-const std::string kUpToTheLog = kBanner + kProgress;
-const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
-
 using GraphRunTest = ScratchBoard;
 
 TEST_F(GraphRunTest, AMissingOrUnreadableLogStopsBeforeTheGraph) {

@@ -149,7 +149,7 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
       {"no call log",
        {},
        [](ReasonTest& board) { fs::remove(board.Path("logs/gt.log")); },
-       kBanner + kProgress + kErrorLines,
+       kUpToTheLog + kErrorLines,
        "cannot open the call log logs/gt.log: No such file or directory (line 3 of KORVA.CTL "
        "names its directory)",
        "cannot open the call log logs\\gt.log: Windows error 2 (line 3 of KORVA.CTL names its "
@@ -162,7 +162,7 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
          fs::remove(board.Path("logs/gt.log"));
          board.MakeDirectory("logs/gt.log");
        },
-       kBanner + kProgress + kErrorLines,
+       kUpToTheLog + kErrorLines,
        "the call log logs/gt.log is not a regular file",
        "the call log logs\\gt.log is not a regular file",
        true,
@@ -170,13 +170,13 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
       {"32768 calls in one hour",
        {},
        [too_many](ReasonTest& board) { board.Write("logs/gt.log", LogWithTally(too_many)); },
-       kBanner + kProgress + kErrorLines,
+       kUpToTheLog + kErrorLines,
        "hour 14 (2 P.M.) of today has 32768 answered calls in the call log, more than the "
        "32767 a bar can count",
        "",
        true,
        Hosts::kBoth},
-      {"an empty bar character", no_bar, nothing, kBanner + kProgress + kErrorLines,
+      {"an empty bar character", no_bar, nothing, kUpToTheLog + kErrorLines,
        "the bar character (line 7 of KORVA.CTL) is empty", "", true, Hosts::kBoth},
       {"no graph directory", plain_missing_directory,
        [](ReasonTest& board) { fs::remove_all(board.Path("nosuch")); },
@@ -191,11 +191,10 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
        "the graph directory no\\tsuch (line 2 of KORVA.CTL) cannot be used: No such file or "
        "directory",
        "", true, Hosts::kPosixOnly},
-      {"a board name of 82 bytes", wide_name, nothing, kBanner + kProgress + kErrorLines,
+      {"a board name of 82 bytes", wide_name, nothing, kUpToTheLog + kErrorLines,
        "the board name (line 4 of KORVA.CTL) is 82 bytes, more than the 81 a graph line holds", "",
        true, Hosts::kBoth},
-      {"a display command of 138 bytes", long_command, nothing,
-       kBanner + kProgress + kTwoEmptyLines + kErrorLines,
+      {"a display command of 138 bytes", long_command, nothing, kUpToTheDisplay + kErrorLines,
        "the display command \"type out\\graph.txt" + std::string(120, ' ') +
            "\" is 138 bytes, more than the 124 the interpreter takes: shorten the graph file "
            "name (line 1 of KORVA.CTL) or the graph directory (line 2)",
@@ -203,7 +202,7 @@ TEST_F(ReasonTest, EveryFailureNamesItsCause) {
       {"an interpreter that cannot start",
        {},
        nothing,
-       kBanner + kProgress + kTwoEmptyLines + kErrorLines,
+       kUpToTheDisplay + kErrorLines,
        "cannot start /no/such/interpreter: No such file or directory",
        "",
        false,

@@ -14,7 +14,7 @@ TEST_F(RunTest, ShowsTheGraphOfAnOrdinaryDay) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   const Outcome outcome = Run();
   const std::string graph = Golden("rusty_modem.txt");
-  EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kTwoEmptyLines + graph);
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + graph);
   EXPECT_EQ(outcome.standard_error, "");
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), graph);
@@ -74,8 +74,7 @@ TEST_F(RunTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     Write("KORVA.CTL", row.bytes);
     const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output,
-              kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
     EXPECT_EQ(outcome.exit_status, 0);
   }
 }
@@ -107,8 +106,7 @@ TEST_F(RunTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
   LayOut(lines, LogWithTally(kRustyModemCalls));
   MakeDirectory(" out");
   const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output,
-            kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
   EXPECT_EQ(Read(" out/ Graph.txt "), Golden("rusty_modem.txt"));
 }
 

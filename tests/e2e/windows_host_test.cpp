@@ -77,8 +77,7 @@ TEST_F(WindowsHostTest, ReadsTheLogWhileTheBoardHoldsItOpenForWriting) {
   const HeldOpen board_control(Path("KORVA.CTL"), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE);
   const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output,
-            kBanner + kProgress + kTwoEmptyLines + Golden("rusty_modem.txt"));
+  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.exit_status, 0);
 }
 
@@ -152,7 +151,7 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   {
     const HeldOpen viewer(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
     const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kBanner + kProgress + kErrorLines);
+    EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     const std::string reason =
         "korva: cannot replace, within 5 seconds (another program may hold it open), the graph "
         "file out\\graph.txt: ";

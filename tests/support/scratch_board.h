@@ -64,6 +64,10 @@ std::string ProgressLine(const std::string& text, std::size_t indent);
 // bytes: 40 - 12.5 = 27.5 goes to 28 spaces.
 inline const std::string kProgress = ProgressLine("Creating GRAPH.TXT in OUT", 28);
 inline const std::string kTwoEmptyLines = "\r\n\r\n";
+// What a run of the default board prints up to reading the call log, and up to
+// showing the finished graph.
+inline const std::string kUpToTheLog = kBanner + kProgress;
+inline const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
 
 // The bytes of a file in tests/golden.
 std::string Golden(const std::string& name);
