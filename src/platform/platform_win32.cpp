@@ -192,18 +192,24 @@ void RememberFileOfTheRun(HANDLE file, const Text& path) {
   FilesOfTheRun().push_back(FileOfTheRun{identity, path});
 }
 
+// Opens an existing file of the run's inputs into `file`, for reading and sharing
+// everything (the board may hold it open); anything but a disk file is a RunFailure. A
+// directory cannot be opened this way at all, so it fails like a missing file.
+void OpenInput(const Text& dos_path, OwnedHandle& file) {
+  const OpenedFile opened = OpenFile(Widened(dos_path), GENERIC_READ, kShareEverything,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  file.Reset(opened.handle);
+  if (!file.Valid()) {
+    throw SystemFailure(opened.error, "cannot open", dos_path);
+  }
+  RequireDiskFile(file.Get(), "the file", dos_path);
+  RememberFileOfTheRun(file.Get(), dos_path);
+}
+
 class FileReader final : public ByteSource {
  public:
   explicit FileReader(const Text& dos_path) : path_(dos_path), file_(INVALID_HANDLE_VALUE) {
-    // A directory cannot be opened this way at all, so it fails here like a missing file.
-    const OpenedFile opened = OpenFile(Widened(dos_path), GENERIC_READ, kShareEverything,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    file_.Reset(opened.handle);
-    if (!file_.Valid()) {
-      throw SystemFailure(opened.error, "cannot open", path_);
-    }
-    RequireDiskFile(file_.Get(), "the file", path_);
-    RememberFileOfTheRun(file_.Get(), path_);
+    OpenInput(dos_path, file_);
     // What the board appends while this pass reads is left for the next run.
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file_.Get(), &size) == 0) {
@@ -693,14 +699,7 @@ constexpr DWORD kLockPause = 100;  // milliseconds
 class ControlFileLock final : public BoardLock {
  public:
   explicit ControlFileLock(const Text& dos_path) : file_(INVALID_HANDLE_VALUE) {
-    const OpenedFile opened = OpenFile(Widened(dos_path), GENERIC_READ, kShareEverything,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    file_.Reset(opened.handle);
-    if (!file_.Valid()) {
-      throw SystemFailure(opened.error, "cannot open", dos_path);
-    }
-    RequireDiskFile(file_.Get(), "the file", dos_path);
-    RememberFileOfTheRun(file_.Get(), dos_path);
+    OpenInput(dos_path, file_);
     for (int tried = 0;; ++tried) {
       OVERLAPPED where{};
       where.OffsetHigh = kLockOffsetHigh;
