@@ -36,29 +36,36 @@ class LineSplitter {
     if (ending_open_) {
       return CompleteEnding(bytes, size);
     }
+    // The line's bytes between two bytes it leaves out go over as one piece, LFs and
+    // CRs of the line among them.
+    std::size_t piece = 0;
     std::size_t at = 0;
     while (at < size) {
       const char* const ordinary_end = std::find_if(bytes + at, bytes + size, IsRuleByte);
       if (ordinary_end > bytes + at) {
-        TakeIntoLine(bytes + at, static_cast<std::size_t>(ordinary_end - (bytes + at)), line);
         after_line_feeds_ = false;
         at = static_cast<std::size_t>(ordinary_end - bytes);
         continue;
       }
       const char byte = bytes[at];
+      if (byte == kLf || (byte == kCr && after_line_feeds_)) {
+        after_line_feeds_ = byte == kLf;
+        ++at;
+        continue;
+      }
+      TakeIntoLine(bytes + piece, at - piece, line);
       if (byte == kEndOfFile) {
         EndInput(line);
         return at;
       }
       ++at;
-      if (byte == kLf || (byte == kCr && after_line_feeds_)) {
-        TakeIntoLine(bytes + at - 1, 1, line);
-        after_line_feeds_ = byte == kLf;
-      } else if (byte == kCr) {
+      if (byte == kCr) {
         EndLine(line);
         return at;
       }
+      piece = at;  // past a byte 0
     }
+    TakeIntoLine(bytes + piece, at - piece, line);
     return at;
   }
 
@@ -104,8 +111,10 @@ class LineSplitter {
 
   template <class Line>
   void TakeIntoLine(const char* bytes, std::size_t count, Line& line) {
-    line_begun_ = true;
-    line.Piece(bytes, count);
+    if (count > 0) {
+      line_begun_ = true;
+      line.Piece(bytes, count);
+    }
   }
 
   template <class Line>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/memory_files.h"
+#include "text/line_rule.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -63,6 +64,44 @@ TEST(ReadTextLine, FollowsTheByteRules) {
 TEST(ReadTextLine, HasNoLengthLimit) {
   const std::string long_line(300000, 'x');
   EXPECT_EQ(LinesOf(long_line + "\r\nend", 4096), (std::vector<std::string>{long_line, "end"}));
+}
+
+// The pieces the splitter hands over for input given all at once, each line's ended by
+// "|": a scan judges every piece, so a line's own LFs and CRs must not cut it up.
+std::string PiecesOf(const std::string& bytes) {
+  struct Pieces {
+    std::string seen;
+    void Piece(const char* piece, std::size_t count) {
+      seen += "[" + std::string(piece, count) + "]";
+    }
+    void End() { seen += "|"; }
+  } pieces;
+  LineSplitter splitter;
+  std::size_t at = 0;
+  while (at < bytes.size() && !splitter.Ended()) {
+    at += splitter.Take(bytes.data() + at, bytes.size() - at, pieces);
+  }
+  splitter.EndInput(pieces);
+  return pieces.seen;
+}
+
+TEST(LineSplitter, HandsEachLineInTheFewestPieces) {
+  const struct {
+    std::string bytes;
+    std::string pieces;
+  } rows[] = {
+      {"ab\r\ncd\r\n", "[ab]|[cd]|"},
+      {"a\nb\n\rc\r", "[a\nb\n\rc]|"},
+      {"\n\nx", "[\n\nx]|"},
+      {std::string("a\0b\0\0c\r", 8), "[a][b][c]|"},
+      {std::string("\0\0a\r\0\nb", 8), "[a]|[b]|"},
+      {"a\x1A"
+       "b",
+       "[a]|"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(PiecesOf(row.bytes), row.pieces) << row.pieces;
+  }
 }
 
 }  // namespace
