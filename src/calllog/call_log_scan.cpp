@@ -78,13 +78,16 @@ PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_o
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
                       const ScanTuning& tuning) {
   const Text log_path = CallLogPath(log_directory);
-  const std::uint64_t lines = ReadLogPass(*open(log_path), LineCountPlan(), tuning).lines;
+  PassMemory memory(tuning);
+  const auto read_pass = [&](const PassPlan& plan) {
+    return ReadLogPass(*open(log_path), plan, tuning.kernel, memory);
+  };
+  const std::uint64_t lines = read_pass(LineCountPlan()).lines;
 
-  const PassCounts second = ReadLogPass(*open(log_path), TodayCountPlan(lines, today), tuning);
+  const PassCounts second = read_pass(TodayCountPlan(lines, today));
   RequireLinesOfPassOne(log_path, "2", lines, second.lines);
 
-  const PassCounts third =
-      ReadLogPass(*open(log_path), TallyPlan(lines, today, second.lines_of_today), tuning);
+  const PassCounts third = read_pass(TallyPlan(lines, today, second.lines_of_today));
   RequireLinesOfPassOne(log_path, "3", lines, third.lines);
   HourTally hours;
   hours.calls = third.answered_by_hour;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "calllog/call_log_scan.h"
 #include "calllog/run_marks.h"
@@ -16,13 +16,21 @@ constexpr std::size_t kHeadBytes = 8;  // columns 1 to 8: enough for the hour fi
 const Text kAnswered = "ANSWER";
 
 // Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
-// in two loads.
+// in one load and a byte or two.
 inline bool SameBytes(const char* bytes, const Text& text) {
   std::uint32_t got = 0;
   std::uint32_t want = 0;
   std::memcpy(&got, bytes, 4);
   std::memcpy(&want, text.data(), 4);
-  return got == want && std::memcmp(bytes + 4, text.data() + 4, text.size() - 4) == 0;
+  if (got != want) {
+    return false;
+  }
+  for (std::size_t i = 4; i < text.size(); ++i) {
+    if (bytes[i] != text[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool IsDigit(char byte) {
@@ -40,11 +48,14 @@ int HourOfLineStart(const char* line, std::size_t length) {
 }
 
 // Whether a needle occurs in a line that arrives in pieces: it may lie inside one
-// piece or straddle the pieces before.
+// piece or straddle the pieces before. A piece may be a single byte, so taking one
+// allocates nothing and sets up no search.
 class NeedleWatch {
  public:
-  explicit NeedleWatch(const Text& needle)
-      : needle_(needle), searcher_(needle_.begin(), needle_.end()) {}
+  explicit NeedleWatch(const Text& needle) : needle_(needle) {
+    // KeepTail's tail never grows past this.
+    tail_.reserve(2 * needle_.size());
+  }
 
   bool Found() const { return found_; }
   void Reset() {
@@ -56,19 +67,29 @@ class NeedleWatch {
     if (found_ || needle_.empty()) {
       return;
     }
-    found_ = StraddlesIntoPiece(bytes, count) ||
-             std::search(bytes, bytes + count, searcher_) != bytes + count;
+    const std::string_view piece(bytes, count);
+    found_ = StraddlesIntoPiece(piece) || piece.find(needle_) != std::string_view::npos;
     KeepTail(bytes, count);
   }
 
  private:
-  bool StraddlesIntoPiece(const char* bytes, std::size_t count) const {
-    if (tail_.empty()) {
-      return false;
+  // Whether the needle begins in the kept tail of the line so far and ends in `piece`.
+  // Both are short, so the bytes are compared one by one where they lie.
+  bool StraddlesIntoPiece(std::string_view piece) const {
+    const std::size_t window = tail_.size() + std::min(piece.size(), needle_.size() - 1);
+    const auto byte_at = [&](std::size_t i) {
+      return i < tail_.size() ? tail_[i] : piece[i - tail_.size()];
+    };
+    for (std::size_t start = 0; start < tail_.size() && start + needle_.size() <= window; ++start) {
+      std::size_t matched = 0;
+      while (matched < needle_.size() && byte_at(start + matched) == needle_[matched]) {
+        ++matched;
+      }
+      if (matched == needle_.size()) {
+        return true;
+      }
     }
-    Text window = tail_;
-    window.append(bytes, std::min(count, needle_.size() - 1));
-    return window.find(needle_) != Text::npos;
+    return false;
   }
 
   // The last bytes of the line so far, one fewer than the needle has.
@@ -85,7 +106,6 @@ class NeedleWatch {
   }
 
   Text needle_;
-  std::boyer_moore_horspool_searcher<Text::const_iterator> searcher_;
   bool found_ = false;
   Text tail_;
 };
@@ -131,21 +151,18 @@ bool KeySuitsBlocks(const Text& key) {
 // and what the plan counts of the lines.
 class LogPass {
  public:
-  LogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning)
+  LogPass(ByteSource& log, const PassPlan& plan, BlockKernel kernel, PassMemory& memory)
       : log_(log),
         plan_(plan),
         judge_(plan.key, plan.tally_answered),
         // A pass that may take no line has nothing to read: the first line it met
         // would already be one past its last.
         done_(plan.line_limit == 0),
-        buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
-        storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
-        bytes_(storage_.get() + kFrontPad),
+        buffer_bytes_(memory.BufferBytes()),
+        bytes_(memory.Buffer()),
         blocks_enabled_(plan.key.empty() || KeySuitsBlocks(plan.key)),
-        classifier_(tuning.kernel, MakeQuery(plan)),
-        marks_(buffer_bytes_) {
-    std::memset(storage_.get(), ' ', kFrontPad);
-  }
+        classifier_(kernel, MakeQuery(plan)),
+        marks_(memory.Marks()) {}
 
   PassCounts Run() {
     while (!done_) {
@@ -155,7 +172,7 @@ class LogPass {
         break;
       }
       // The block reads look a few bytes past what was read.
-      std::memset(bytes_ + got, ' ', kBackPad);
+      std::memset(bytes_ + got, ' ', kBlockOverread);
       TakeChunk(got);
     }
     return counts_;
@@ -178,10 +195,6 @@ class LogPass {
   }
 
  private:
-  // Room around the buffer for the block reads that look one byte back and a few ahead.
-  static constexpr std::size_t kFrontPad = 64;
-  static constexpr std::size_t kBackPad = kBlockBytes + kBlockOverread;
-
   static BlockQuery MakeQuery(const PassPlan& plan) {
     BlockQuery query;
     query.key = !plan.key.empty();
@@ -234,6 +247,9 @@ class LogPass {
   // none).
   std::size_t TakePlainLines(std::size_t at, std::size_t end) {
     run_ = bytes_ + at;
+    if (!MayHoldWholeLine(end - at)) {
+      return at;
+    }
     // An LF that begins a line is part of it, so such a run has no plain bytes.
     const std::size_t plain = run_[0] == kLf ? 0 : marks_.Mark(classifier_, run_, end - at);
     std::size_t run_end = EndOfLastLineBefore(plain);
@@ -253,6 +269,12 @@ class LogPass {
     counts_.lines += lines;
     done_ = counts_.lines == plan_.line_limit;
     return at + run_end;
+  }
+
+  // A run takes a line only where a CR stands before its last byte: with reads of a
+  // few bytes most runs have none, and need no marking.
+  bool MayHoldWholeLine(std::size_t size) const {
+    return size >= 2 && std::memchr(run_, kCr, size - 1) != nullptr;
   }
 
   // Where the last line ending before `plain` ends, or 0 when there is none. A CR at
@@ -314,18 +336,30 @@ class LogPass {
   LineSplitter splitter_;
 
   std::size_t buffer_bytes_;
-  std::unique_ptr<char[]> storage_;
   char* bytes_;
   const char* run_ = nullptr;
   bool blocks_enabled_;
   BlockClassifier classifier_;
-  RunMarks marks_;
+  RunMarks& marks_;
 };
 
 }  // namespace
 
+PassMemory::PassMemory(const ScanTuning& tuning)
+    : buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
+      storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
+      marks_(buffer_bytes_) {
+  std::memset(storage_.get(), ' ', kFrontPad);
+}
+
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning) {
-  return LogPass(log, plan, tuning).Run();
+  PassMemory memory(tuning);
+  return ReadLogPass(log, plan, tuning.kernel, memory);
+}
+
+PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, BlockKernel kernel,
+                       PassMemory& memory) {
+  return LogPass(log, plan, kernel, memory).Run();
 }
 
 }  // namespace korva

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "calllog/byte_blocks.h"
+#include "calllog/run_marks.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 
@@ -42,8 +44,34 @@ struct PassCounts {
   std::array<std::uint64_t, 24> answered_by_hour{};
 };
 
+// What a pass reads the log into and marks its blocks in: a buffer of the tuning's
+// size with room around it for the block reads, and the marks of a run as long. The
+// passes of one scan share it, so that it is allocated once, not for every pass.
+class PassMemory {
+ public:
+  explicit PassMemory(const ScanTuning& tuning);
+
+  char* Buffer() { return storage_.get() + kFrontPad; }
+  std::size_t BufferBytes() const { return buffer_bytes_; }
+  RunMarks& Marks() { return marks_; }
+
+ private:
+  // Room before the buffer for the block reads that look one byte back, and after it
+  // for those that look a few bytes past what was read.
+  static constexpr std::size_t kFrontPad = 64;
+  static constexpr std::size_t kBackPad = kBlockBytes + kBlockOverread;
+
+  std::size_t buffer_bytes_;
+  std::unique_ptr<char[]> storage_;
+  RunMarks marks_;
+};
+
 // Reads `log` once as `plan` says. Bytes 0 are invisible, the first byte 26 ends the
 // input for good, and a read error is a RunFailure.
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning);
+
+// The same, in memory that an earlier pass may have used.
+PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, BlockKernel kernel,
+                       PassMemory& memory);
 
 }  // namespace korva

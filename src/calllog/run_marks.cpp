@@ -6,16 +6,16 @@ namespace korva {
 
 RunMarks::RunMarks(std::size_t most_bytes) {
   const std::size_t words = most_bytes / kBlockBytes + 1;
-  cr_.reset(new std::uint64_t[words]);
-  key_.reset(new std::uint64_t[words]);
-  keyed_blocks_.reset(new std::uint64_t[words / 64 + 1]);
-  answer_.reset(new std::uint64_t[words]);
+  words_of_marks_.reset(new std::uint64_t[3 * words + words / 64 + 1]);
+  cr_ = words_of_marks_.get();
+  key_ = cr_ + words;
+  answer_ = key_ + words;
+  keyed_blocks_ = answer_ + words;
 }
 
 std::size_t RunMarks::Mark(const BlockClassifier& classifier, const char* run, std::size_t size) {
   run_ = run;
-  const MarkedBytes marked =
-      classifier.MarkBytes(run, size, {cr_.get(), answer_.get(), key_.get(), keyed_blocks_.get()});
+  const MarkedBytes marked = classifier.MarkBytes(run, size, {cr_, answer_, key_, keyed_blocks_});
   words_ = marked.words;
   crs_ = marked.crs;
   return marked.plain_bytes;

@@ -44,10 +44,12 @@ class RunMarks {
   bool AnyAnswerMark(std::size_t start, std::size_t end, Confirm confirmed) const;
 
  private:
-  std::unique_ptr<std::uint64_t[]> cr_;
-  std::unique_ptr<std::uint64_t[]> key_;
-  std::unique_ptr<std::uint64_t[]> keyed_blocks_;
-  std::unique_ptr<std::uint64_t[]> answer_;
+  // One allocation holds the four arrays.
+  std::unique_ptr<std::uint64_t[]> words_of_marks_;
+  std::uint64_t* cr_;
+  std::uint64_t* key_;
+  std::uint64_t* answer_;
+  std::uint64_t* keyed_blocks_;
   const char* run_ = nullptr;
   std::size_t words_ = 0;
   std::uint64_t crs_ = 0;
