@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "calllog/call_log_scan.h"
 #include "calllog/log_pass.h"
@@ -33,8 +34,10 @@ int HourOf(const std::string& line) {
   return value >= 1 && value <= 24 && value == std::floor(value) ? static_cast<int>(value) : 0;
 }
 
+// Compared byte by byte, not by memcmp, whose every call libFuzzer would trace: these
+// checks are not what it should learn from.
 bool Holds(const std::string& line, const std::string& key) {
-  return line.find(key) != std::string::npos;
+  return std::search(line.begin(), line.end(), key.begin(), key.end()) != line.end();
 }
 
 HourTally OnePassTally(const std::vector<std::string>& lines, const std::string& key) {
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
   tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
-  const std::string log = choices.Rest();
+  const std::string_view log = choices.Rest();
   tuning.buffer_bytes =
       buffer_pick < 128 ? 1 + buffer_pick % 100 : std::min(tuning.buffer_bytes, log.size() + 1);
   const std::string key = KeyOfTheDay(month, day);
@@ -81,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What each pass finds: 0 the same log throughout; 1 cut short before pass 2;
   // 2 cut short before pass 3; 3 grown after pass 1; 4 rewritten before pass 3.
   const std::size_t half = log.size() / 2;
-  std::string pass[3] = {log, log, log};
+  std::string_view pass[3] = {log, log, log};
   if (change == 1) {
     pass[1] = pass[2] = log.substr(0, half);
   } else if (change == 2) {
@@ -96,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const korva::LogOpener open = [&](const std::string& path) {
     KORVA_FUZZ_CHECK(path == "logs\\gt.log");
     KORVA_FUZZ_CHECK(opened < 3);
-    return std::make_unique<korva::testing::MemorySource>(pass[opened++], chunk);
+    return std::make_unique<korva::testing::MemorySource>(
+        korva::testing::MemorySource::Borrowing(pass[opened++], chunk));
   };
 
   // Two passes in a row mostly see the same bytes, which need reading only once.

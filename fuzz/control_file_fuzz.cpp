@@ -64,7 +64,7 @@ void CheckTheLinesBuiltFrom(const ControlSettings& settings) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   korva::fuzz::Choices choices(data, size);
   const std::size_t chunk = choices.ReadSize();
-  const std::string bytes = choices.Rest();
+  const std::string bytes(choices.Rest());
   const std::vector<std::string> line = korva::fuzz::ReferenceLines(bytes);
 
   korva::testing::MemorySource file(bytes, chunk);

@@ -4,11 +4,13 @@
 // a reader that turns the fuzzer's bytes into choices, and the line rule read in the
 // plainest way, to judge the real reader against.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva::fuzz {
@@ -26,6 +28,7 @@ namespace korva::fuzz {
 // input is a valid one.
 class Choices {
  public:
+  // The bytes are read where they lie, so they must outlive the choices.
   Choices(const std::uint8_t* data, std::size_t size)
       : bytes_(reinterpret_cast<const char*>(data), size) {}
 
@@ -39,9 +42,9 @@ class Choices {
   // Up to `most` bytes, as many as the next choice says.
   std::string Bytes(std::size_t most) {
     const std::size_t wanted = Byte() % (most + 1);
-    const std::string taken = bytes_.substr(position_, wanted);
+    const std::string_view taken = bytes_.substr(position_, wanted);
     position_ += taken.size();
-    return taken;
+    return std::string(taken);
   }
 
   // How many bytes a file source gives per read: mostly a few, so that lines cross
@@ -52,31 +55,25 @@ class Choices {
   }
 
   // Everything not taken yet.
-  std::string Rest() {
-    const std::string rest = bytes_.substr(position_);
+  std::string_view Rest() {
+    const std::string_view rest = bytes_.substr(position_);
     position_ = bytes_.size();
     return rest;
   }
 
  private:
-  std::string bytes_;
+  std::string_view bytes_;
   std::size_t position_ = 0;
 };
 
 // The line rule, read byte by byte over the whole input at once: cut the input at its
 // first byte 26, take out every byte 0, then split. A CR ends a line and takes an LF
 // right after it along; a CR right after an LF of the same line stays in the line.
-inline std::vector<std::string> ReferenceLines(const std::string& bytes) {
-  std::string input;
-  input.reserve(bytes.size());
-  for (const char byte : bytes) {
-    if (byte == '\x1A') {
-      break;
-    }
-    if (byte != '\0') {
-      input += byte;
-    }
-  }
+inline std::vector<std::string> ReferenceLines(std::string_view bytes) {
+  const std::string_view before_end = bytes.substr(0, bytes.find('\x1A'));
+  std::string input(before_end.size(), '\0');
+  input.erase(std::remove_copy(before_end.begin(), before_end.end(), input.begin(), '\0'),
+              input.end());
   std::vector<std::string> lines;
   std::size_t at = 0;
   while (at < input.size()) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korva::fuzz::Choices choices(data, size);
   const std::size_t chunk = choices.ReadSize();
   const bool ask_twice = choices.Byte() % 2 == 0;
-  const std::string bytes = choices.Rest();
+  const std::string bytes(choices.Rest());
   const std::vector<std::string> expected = korva::fuzz::ReferenceLines(bytes);
 
   // As pass 1 reads: test for the end, then read.

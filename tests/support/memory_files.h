@@ -19,31 +19,39 @@ namespace korva::testing {
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string bytes, std::size_t chunk = 1 << 20)
-      : owned_(std::move(bytes)), chunk_(chunk) {}
+      : reading_{std::move(bytes), {}, false, chunk} {}
 
-  // Reads `bytes` where they are, for a benchmark that must not time a copy; they
-  // must outlive the source.
-  static MemorySource Borrowing(std::string_view bytes) {
-    MemorySource source({}, 1 << 20);
-    source.borrowed_ = bytes;
-    source.borrowing_ = true;
+  // Reads `bytes` where they are, for a benchmark or a fuzz target that must not
+  // spend its time on a copy; they must outlive the source.
+  static MemorySource Borrowing(std::string_view bytes, std::size_t chunk = 1 << 20) {
+    MemorySource source({}, chunk);
+    source.reading_.borrowed = bytes;
+    source.reading_.borrowing = true;
     return source;
   }
 
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::string_view bytes = borrowing_ ? borrowed_ : std::string_view(owned_);
-    const std::size_t count = std::min(std::min(size, chunk_), bytes.size() - position_);
-    std::memcpy(buffer, bytes.data() + position_, count);
-    position_ += count;
-    return count;
-  }
+  std::size_t Read(char* buffer, std::size_t size) override { return reading_.Read(buffer, size); }
 
  private:
-  std::string owned_;
-  std::string_view borrowed_;
-  bool borrowing_ = false;
-  std::size_t chunk_;
-  std::size_t position_ = 0;
+  // The reading lives outside the polymorphic class, each of whose member accesses the
+  // undefined-behaviour sanitizer checks: a fuzz target makes millions of reads.
+  struct Reading {
+    std::string owned;
+    std::string_view borrowed;
+    bool borrowing;
+    std::size_t chunk;
+    std::size_t position = 0;
+
+    std::size_t Read(char* buffer, std::size_t size) {
+      const std::string_view bytes = borrowing ? borrowed : std::string_view(owned);
+      const std::size_t count = std::min(std::min(size, chunk), bytes.size() - position);
+      std::memcpy(buffer, bytes.data() + position, count);
+      position += count;
+      return count;
+    }
+  };
+
+  Reading reading_;
 };
 
 // Files by DOS path; a sink's bytes land in the map as they are written, so a test
