@@ -1,6 +1,7 @@
 #include "calllog/log_pass.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -49,18 +50,19 @@ int HourOfLineStart(const char* line, std::size_t length) {
 
 // Whether a needle occurs in a line that arrives in pieces: it may lie inside one
 // piece or straddle the pieces before. A piece may be a single byte, so taking one
-// allocates nothing and sets up no search.
+// allocates nothing and sets up no search. The needles are the day key and "ANSWER".
 class NeedleWatch {
  public:
+  static constexpr std::size_t kLongestNeedle = 16;
+
   explicit NeedleWatch(const Text& needle) : needle_(needle) {
-    // KeepTail's tail never grows past this.
-    tail_.reserve(2 * needle_.size());
+    assert(needle_.size() <= kLongestNeedle);
   }
 
   bool Found() const { return found_; }
   void Reset() {
     found_ = false;
-    tail_.clear();
+    tail_size_ = 0;
   }
 
   void Take(const char* bytes, std::size_t count) {
@@ -69,18 +71,18 @@ class NeedleWatch {
     }
     const std::string_view piece(bytes, count);
     found_ = StraddlesIntoPiece(piece) || piece.find(needle_) != std::string_view::npos;
-    KeepTail(bytes, count);
+    KeepTail(piece);
   }
 
  private:
   // Whether the needle begins in the kept tail of the line so far and ends in `piece`.
   // Both are short, so the bytes are compared one by one where they lie.
   bool StraddlesIntoPiece(std::string_view piece) const {
-    const std::size_t window = tail_.size() + std::min(piece.size(), needle_.size() - 1);
+    const std::size_t window = tail_size_ + std::min(piece.size(), needle_.size() - 1);
     const auto byte_at = [&](std::size_t i) {
-      return i < tail_.size() ? tail_[i] : piece[i - tail_.size()];
+      return i < tail_size_ ? tail_[i] : piece[i - tail_size_];
     };
-    for (std::size_t start = 0; start < tail_.size() && start + needle_.size() <= window; ++start) {
+    for (std::size_t start = 0; start < tail_size_ && start + needle_.size() <= window; ++start) {
       std::size_t matched = 0;
       while (matched < needle_.size() && byte_at(start + matched) == needle_[matched]) {
         ++matched;
@@ -93,21 +95,19 @@ class NeedleWatch {
   }
 
   // The last bytes of the line so far, one fewer than the needle has.
-  void KeepTail(const char* bytes, std::size_t count) {
+  void KeepTail(std::string_view piece) {
     const std::size_t keep = needle_.size() - 1;
-    if (count >= keep) {
-      tail_.assign(bytes + count - keep, keep);
-      return;
-    }
-    tail_.append(bytes, count);
-    if (tail_.size() > keep) {
-      tail_.erase(0, tail_.size() - keep);
-    }
+    const std::size_t from_piece = std::min(piece.size(), keep);
+    const std::size_t from_tail = std::min(tail_size_, keep - from_piece);
+    std::copy(tail_ + tail_size_ - from_tail, tail_ + tail_size_, tail_);
+    std::copy(piece.end() - from_piece, piece.end(), tail_ + from_tail);
+    tail_size_ = from_tail + from_piece;
   }
 
   Text needle_;
   bool found_ = false;
-  Text tail_;
+  char tail_[kLongestNeedle - 1] = {};
+  std::size_t tail_size_ = 0;
 };
 
 // What the scan needs to know of the line in progress, from its visible bytes as
@@ -186,8 +186,10 @@ class LogPass {
   }
 
   void End() {
-    if (WantsLinesOfToday()) {
-      CountLineOfToday(judge_.HasKey(), judge_.HasAnswer(), judge_.Hour());
+    if (WantsLinesOfToday() && judge_.HasKey()) {
+      // The hour is read only of a line it counts for.
+      const bool answered = plan_.tally_answered && judge_.HasAnswer();
+      CountLineOfToday(true, answered, answered ? judge_.Hour() : 0);
     }
     judge_.Reset();
     ++counts_.lines;
