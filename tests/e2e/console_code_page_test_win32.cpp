@@ -28,7 +28,7 @@ class ConsoleCodePageTest : public ScratchBoard {
     ScratchBoard::SetUp();
     code_page_before_ = GetConsoleOutputCP();
     ASSERT_NE(SetConsoleOutputCP(kOperatorsCodePage), 0);
-    stand_in_ = std::filesystem::absolute(KORVA_INTERPRETER_STAND_IN).make_preferred().string();
+    stand_in_ = InterpreterStandIn();
   }
 
   void TearDown() override {

@@ -1,21 +1,17 @@
-// Runs of the built korva into faults of the host: a console that cannot be written,
-// graph paths that cannot be, inputs of a hundred megabytes on one line, an
-// interpreter that cannot start, and names full of shell syntax. Each run must end
-// with exactly the output up to the fault, the two error lines and exit status 1 (or
-// run normally where nothing is at fault), and leave the control file and the call
-// log as they were, modification times included. POSIX hosts only: the faults are
-// made of /dev/full, pipes, file modes and file-size limits.
+// Runs of the built korva into faults that only a POSIX host makes: a console that
+// cannot be written, file-size limits, named pipes and devices as inputs, inputs of a
+// hundred megabytes on one line, the signals and descriptors a parent leaves, links of
+// other users, signals while the graph is written, and runs that overlap. Each run must
+// end with exactly the output up to the fault, the two error lines and exit status 1
+// (or run normally where nothing is at fault), and leave the control file and the call
+// log as they were, modification times included.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -30,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOldGraph = "yesterday's graph\r\n";
-
 class FaultTest : public ScratchBoard {
  public:
   // For the rows of a table to lay out and look at the board.
@@ -42,16 +36,6 @@ class FaultTest : public ScratchBoard {
   using ScratchBoard::Write;
 
  protected:
-  // The names in a folder of the board, in byte order: a run leaves no temporary file.
-  std::vector<std::string> EntriesOf(const std::string& relative) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Path(relative))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // Runs korva into the faults given, checked as KeepingInputs does.
   Outcome RunKeepingInputs(const std::string& log_directory,
                            const std::vector<EnvironmentChange>& changes = {},
@@ -101,86 +85,6 @@ TEST_F(FaultTest, AConsoleThatFillsUpMidLineKeepsWhatWasWritten) {
   }
 }
 
-TEST_F(FaultTest, GraphPathsThatCannotBeWrittenEvenByRoot) {
-  const struct {
-    const char* what;
-    std::string graph_directory;
-    std::string graph_file_name;
-    std::string progress;
-    std::function<void(FaultTest&)> arrange;
-    std::function<void(FaultTest&)> check;
-    std::string reason;
-    bool reaches_dev = false;  // a path walked from "/"
-  } rows[] = {
-      {"the graph file on a full device", "/dev", "full", ProgressLine("Creating FULL in /DEV", 30),
-       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/full")); },
-       "korva: the graph file /dev/full is a character device, not a regular file\n", true},
-      // A device is refused before anything is written: /dev/zero would be shown
-      // without end, and /dev/null would pass for a graph written.
-      {"the graph file /dev/zero", "/dev", "zero", ProgressLine("Creating ZERO in /DEV", 30),
-       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/zero")); },
-       "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
-      {"the graph file /dev/null", "/dev", "null", ProgressLine("Creating NULL in /DEV", 30),
-       [](FaultTest&) {}, [](FaultTest&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); },
-       "korva: the graph file /dev/null is a character device, not a regular file\n", true},
-      {"a graph file that is a link to /dev/zero", "out", "graph.txt",
-       ProgressLine("Creating GRAPH.TXT in OUT", 28),
-       [](FaultTest& board) { fs::create_symlink("/dev/zero", board.Path("out/graph.txt")); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt"))); },
-       "korva: the graph file /dev/zero is a character device, not a regular file\n", true},
-      // The run's own inputs, found as the letter-case rule finds them (the inputs are
-      // checked to be unchanged for every row).
-      {"a graph file that is the call log", "logs", "GT.LOG",
-       ProgressLine("Creating GT.LOG in LOGS", 28), [](FaultTest&) {},
-       [](FaultTest& board) { EXPECT_FALSE(board.Exists("logs/GT.LOG")); },
-       "korva: the graph file logs/gt.log is the file logs/gt.log that korva reads\n"},
-      {"a graph file that is the control file", ".", "korva.ctl",
-       ProgressLine("Creating KORVA.CTL in .", 28), [](FaultTest&) {},
-       [](FaultTest& board) { EXPECT_FALSE(board.Exists("korva.ctl")); },
-       "korva: the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads\n"},
-      {"a graph file that is a hard link to the call log", "out", "graph.txt",
-       ProgressLine("Creating GRAPH.TXT in OUT", 28),
-       [](FaultTest& board) {
-         fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
-       },
-       [](FaultTest&) {},
-       "korva: the graph file out/graph.txt is the file logs/gt.log that korva reads\n"},
-      {"a graph directory that is a regular file", "out", "graph.txt",
-       ProgressLine("Creating GRAPH.TXT in OUT", 28),
-       [](FaultTest& board) {
-         fs::remove_all(board.Path("out"));
-         board.Write("out", kOldGraph);
-       },
-       [](FaultTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); },
-       "korva: the graph directory out (line 2 of KORVA.CTL) cannot be used: Not a directory\n"},
-      {"a graph file name that is a directory", "out", "graph.txt",
-       ProgressLine("Creating GRAPH.TXT in OUT", 28),
-       [](FaultTest& board) { board.MakeDirectory("out/graph.txt"); },
-       [](FaultTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt"))); },
-       "korva: the graph file out/graph.txt is a directory, not a regular file\n"},
-  };
-  for (const auto& row : rows) {
-    if (kUnderUserModeEmulator && row.reaches_dev) {
-      continue;  // support/host.h says why
-    }
-    SCOPED_TRACE(row.what);
-    BoardLines lines;
-    lines.graph_directory = row.graph_directory;
-    lines.graph_file_name = row.graph_file_name;
-    lines.colour_option = "yes";
-    fs::remove_all(Path("out"));
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    row.arrange(*this);
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
-    EXPECT_EQ(outcome.standard_error, row.reason);
-    EXPECT_EQ(outcome.exit_status, 1);
-    row.check(*this);
-    EXPECT_FALSE(Exists(row.graph_directory + "/graph.CBS"));
-  }
-  EXPECT_FALSE(fs::exists("/dev/full.CBS"));
-}
-
 TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   // Without SIGXFSZ ignored the host would kill korva at the limit.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
@@ -192,9 +96,10 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
 }
 
-TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
+TEST_F(FaultTest, NamedPipesAndDevicesAreNoInputsToRead) {
   // Each would block the run for good: a pipe waits for its other end, /dev/zero never
   // ends (its bytes 0 vanish from lines), and the log must be read three times anyway.
+  // (A graph file that is a pipe or a device: board_files_test.cpp.)
   const auto zero = [](const std::string& path) { fs::create_symlink("/dev/zero", path); };
   const struct {
     const char* what;
@@ -206,8 +111,6 @@ TEST_F(FaultTest, NamedPipesAndDevicesAreNoFilesToReadOrGraph) {
       {"a control file that is a named pipe", "KORVA.CTL", MakeNamedPipe, kBanner + kErrorLines},
       {"a log that is /dev/zero", "logs/gt.log", zero, kUpToTheLog + kErrorLines},
       {"a log that is a named pipe", "logs/gt.log", MakeNamedPipe, kUpToTheLog + kErrorLines},
-      {"a graph file that is a named pipe", "out/graph.txt", MakeNamedPipe,
-       kUpToTheLog + kErrorLines},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -469,19 +372,6 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
   }
 }
 
-TEST_F(FaultTest, ARunWaitsWhileAnotherHoldsTheBoard) {
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  const int held = open(Path("KORVA.CTL").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
-  const int run = StartKorvaIn(board_, Path("../run.out"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_FALSE(Exists("out/graph.txt")) << "the run went on while the board was held";
-  close(held);
-  EXPECT_EQ(EndOfRun(run), 0);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-}
-
 TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
   // A stand-in for a hostile user of a shared folder swaps the graph file between a
   // regular file and a link of their own to a file of the operator's, as fast as it
@@ -557,8 +447,8 @@ TEST_F(OverlappingRunsTest, TwoRunsAtOnceNeverMixTheirGraphs) {
   ASSERT_NE(a.plain, b.plain);
   for (int pair = 0; pair < 200; ++pair) {
     SCOPED_TRACE(pair);
-    const int first = StartKorvaIn(Path("a"), Path("a.out"));
-    const int second = StartKorvaIn(Path("b"), Path("b.out"));
+    const StartedRun first = StartKorvaIn(Path("a"), Path("a.out"));
+    const StartedRun second = StartKorvaIn(Path("b"), Path("b.out"));
     ASSERT_EQ(EndOfRun(first), 0);
     ASSERT_EQ(EndOfRun(second), 0);
     ASSERT_EQ(Read("a.out"), a.shown) << "each run shows its own whole graph";

@@ -116,7 +116,6 @@ TEST_F(GraphRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
 }
 
 TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
-  const std::string old_graph = "yesterday's graph\r\n";
   std::array<int, 24> too_many{};
   too_many[23] = 32768;
   std::array<int, 24> too_many_at_two{};
@@ -154,17 +153,13 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
       std::filesystem::remove(Path("logs/gt.log"));
       MakeDirectory("logs/gt.log");
     }
-    Write("out/graph.txt", old_graph);
+    Write("out/graph.txt", kOldGraph);
     const Outcome outcome = RunKeepingInputs();
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read("out/graph.txt"), old_graph);
-    std::size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) {
-      EXPECT_EQ(entry.path().filename(), "graph.txt") << "no temporary file is left";
-      ++entries;
-    }
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"})
+        << "no temporary file is left";
   }
 
   LayOut(no_directory, "");
@@ -203,7 +198,6 @@ TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
   if (kUnderUserModeEmulator) {
     GTEST_SKIP() << kEmulatorHidesSpawnFailure;
   }
-  const std::string old_colour_copy = "yesterday's graph\r\n";
   // Execute bits are the one permission root cannot pass over.
   Write("not-executable", "#!/bin/sh\nexit 0\n");
   std::filesystem::permissions(Path("not-executable"), std::filesystem::perms::owner_read |
@@ -229,14 +223,14 @@ TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
     LayOut(lines, LogWithTally(kRustyModemCalls));
     std::filesystem::remove(Path("out/graph.CBS"));
     if (row.old_colour_copy) {
-      Write("out/graph.CBS", old_colour_copy);
+      Write("out/graph.CBS", kOldGraph);
     }
     const Outcome outcome = RunKeepingInputs({{"COMSPEC", Path(row.interpreter)}});
     EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
     if (row.old_colour_copy) {
-      EXPECT_EQ(Read("out/graph.CBS"), old_colour_copy) << "no colour copy after the failure";
+      EXPECT_EQ(Read("out/graph.CBS"), kOldGraph) << "no colour copy after the failure";
     } else {
       EXPECT_FALSE(Exists("out/graph.CBS"));
     }
@@ -265,9 +259,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
   if (!RunsHere(Hosts::kWindowsOnly)) {
     GTEST_SKIP() << "cmd takes the path in double quotes";
   }
-  // Built where the build host spells it; COMSPEC must name it in full from any drive.
-  const std::string stand_in =
-      std::filesystem::absolute(KORVA_INTERPRETER_STAND_IN).make_preferred().string();
+  const std::string stand_in = InterpreterStandIn();
   BoardLines lines;
   lines.graph_directory = "out 'x'&(y)";
   LayOut(lines, "");

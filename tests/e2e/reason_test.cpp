@@ -283,7 +283,7 @@ TEST_F(ReasonTest, CheckOfASoundBoardReportsItAndChangesNothing) {
   BoardLines lines;
   lines.colour_option = "yes";
   LayOut(lines, LogWithTally(kRustyModemCalls) + AnsweredToday("00"));
-  Write("out/graph.txt", "yesterday's graph\r\n");
+  Write("out/graph.txt", kOldGraph);
   AgeTree();
   const auto before = Tree();
   const Outcome outcome = RunWith({"--check"});

@@ -1,6 +1,7 @@
 // End-to-end runs about what only Windows hosts do to files and handles: the board's
-// own open files, device names, graph files replaced whole, one run at a time, and the
-// handles the interpreter inherits. Run under Wine in CI.
+// own open files, graph files held open, their attributes, access lists and links kept
+// when they are replaced, and the handles the interpreter inherits. Run under Wine in
+// CI. (Device names and one run at a time: board_files_test.cpp.)
 
 #include <windows.h>
 // After windows.h, which they need.
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <sstream>
 #include <thread>
 
@@ -45,31 +45,7 @@ class HeldOpen {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-class WindowsHostTest : public ScratchBoard {
- protected:
-  // The names in `directory` but `kept`: what a run left beside the graph.
-  std::vector<std::string> OtherEntries(const std::string& directory,
-                                        const std::string& kept) const {
-    std::vector<std::string> others;
-    for (const auto& entry : std::filesystem::directory_iterator(Path(directory))) {
-      if (entry.path().filename() != kept) {
-        others.push_back(entry.path().filename().string());
-      }
-    }
-    return others;
-  }
-
-  bool AppearsWithinAMinute(const std::string& relative) const {
-    for (int waited = 0; waited < 600 && !Exists(relative); ++waited) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return Exists(relative);
-  }
-
-  std::string StandIn() const {
-    return std::filesystem::absolute(KORVA_INTERPRETER_STAND_IN).make_preferred().string();
-  }
-};
+using WindowsHostTest = ScratchBoard;
 
 TEST_F(WindowsHostTest, ReadsTheLogWhileTheBoardHoldsItOpenForWriting) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
@@ -81,71 +57,9 @@ TEST_F(WindowsHostTest, ReadsTheLogWhileTheBoardHoldsItOpenForWriting) {
   EXPECT_EQ(outcome.exit_status, 0);
 }
 
-TEST_F(WindowsHostTest, DeviceNamesAreRefusedBeforeAnythingIsWritten) {
-  // Wine, like Windows before 11, takes a device name with an extension for the device.
-  const struct {
-    const char* name;
-    std::string progress;
-  } rows[] = {
-      {"NUL", ProgressLine("Creating NUL in OUT", 30)},
-      {"con", ProgressLine("Creating CON in OUT", 30)},
-      {"COM1", ProgressLine("Creating COM1 in OUT", 30)},
-      {"nul.txt", ProgressLine("Creating NUL.TXT in OUT", 28)},
-      {"Aux.log", ProgressLine("Creating AUX.LOG in OUT", 28)},
-      {"LPT1", ProgressLine("Creating LPT1 in OUT", 30)},
-  };
-  for (const auto& row : rows) {
-    const std::string name = row.name;
-    SCOPED_TRACE(name);
-    BoardLines lines;
-    lines.graph_file_name = name;
-    lines.colour_option = "yes";
-    LayOut(lines, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
-    EXPECT_EQ(outcome.standard_error,
-              "korva: the graph file out\\" + name + " names a device, not a file on a disk\r\n");
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(OtherEntries("out", ""), std::vector<std::string>{});
-  }
-}
-
-TEST_F(WindowsHostTest, AGraphNamingTheLogOrTheControlFileIsRefused) {
-  const std::string log = LogWithTally(kRustyModemCalls);
-  const struct {
-    const char* what;
-    std::string directory;
-    std::string file_name;
-    std::string progress;
-    std::string untouched;
-    std::string reason;
-  } rows[] = {
-      {"the call log", "logs", "GT.LOG", ProgressLine("Creating GT.LOG in LOGS", 28), "logs/gt.log",
-       "the graph file logs\\GT.LOG is the same file as logs\\gt.log, which the run reads"},
-      {"the control file", ".", "korva.ctl", ProgressLine("Creating KORVA.CTL in .", 28),
-       "KORVA.CTL",
-       "the graph file .\\korva.ctl is the same file as korva.ctl, which the run reads"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    BoardLines lines;
-    lines.graph_directory = row.directory;
-    lines.graph_file_name = row.file_name;
-    LayOut(lines, log);
-    const std::string before = Read(row.untouched);
-    const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kBanner + row.progress + kErrorLines);
-    EXPECT_EQ(outcome.standard_error, "korva: " + row.reason + "\r\n");
-    EXPECT_EQ(outcome.exit_status, 1);
-    EXPECT_EQ(Read(row.untouched), before);
-    EXPECT_EQ(Read("logs/gt.log"), log);
-  }
-}
-
 TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
-  const std::string old_graph = "yesterday's graph\r\n";
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("out/graph.txt", old_graph);
+  Write("out/graph.txt", kOldGraph);
 
   // A viewer that never lets go: the run gives up, and the old graph stays whole.
   {
@@ -158,9 +72,8 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
     EXPECT_EQ(outcome.standard_error.substr(0, reason.size()), reason);
     EXPECT_EQ(outcome.exit_status, 1);
   }
-  EXPECT_EQ(Read("out/graph.txt"), old_graph);
-  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{})
-      << "no temporary file is left";
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file is left";
 
   // A viewer that lets go after a moment: the run waits for it.
   auto viewer = std::make_unique<HeldOpen>(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
@@ -172,12 +85,12 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   let_go.join();
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
 }
 
 TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefused) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("out/graph.txt", "yesterday's graph\r\n");
+  Write("out/graph.txt", kOldGraph);
   const std::filesystem::path graph = Path("out/graph.txt");
   ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
   const Outcome kept = Run();
@@ -185,14 +98,14 @@ TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefus
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
   EXPECT_EQ(GetFileAttributesW(graph.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
 
-  Write("out/graph.txt", "yesterday's graph\r\n");
+  Write("out/graph.txt", kOldGraph);
   ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_READONLY), 0);
   const Outcome refused = Run();
   EXPECT_EQ(refused.standard_error, "korva: the graph file out\\graph.txt is read-only\r\n");
   EXPECT_EQ(refused.exit_status, 1);
   SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
-  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{});
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
 }
 
 // The file's access list in the host's own notation, empty when it cannot be read.
@@ -216,7 +129,7 @@ std::wstring AccessList(const std::string& path) {
 
 TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAccessList) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("out/graph.txt", "yesterday's graph\r\n");
+  Write("out/graph.txt", kOldGraph);
   // Everyone may read it, its owner may do anything, and nothing is inherited.
   PSECURITY_DESCRIPTOR wanted = nullptr;
   ASSERT_NE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FR;;;WD)(A;;FA;;;OW)",
@@ -243,7 +156,7 @@ TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAccessList) {
 
 TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("out/shown.txt", "yesterday's graph\r\n");
+  Write("out/shown.txt", kOldGraph);
   const std::filesystem::path link = Path("out/graph.txt");
   if (CreateSymbolicLinkW(link.c_str(), std::filesystem::path(Path("out/shown.txt")).c_str(),
                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0) {
@@ -252,36 +165,12 @@ TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
   if (!std::filesystem::is_symlink(link)) {
     GTEST_SKIP() << "links made here do not show as links";
   }
-  ASSERT_EQ(Read("out/graph.txt"), "yesterday's graph\r\n");
+  ASSERT_EQ(Read("out/graph.txt"), kOldGraph);
   const Outcome outcome = Run();
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(Read("out/shown.txt"), Golden("rusty_modem.txt"));
-  EXPECT_EQ(OtherEntries("out", "graph.txt"), std::vector<std::string>{"shown.txt"});
-}
-
-TEST_F(WindowsHostTest, ASecondRunWaitsForTheFirstToEnd) {
-  BoardLines lines;
-  lines.colour_option = "yes";
-  LayOut(lines, "");
-  // The first run draws an empty day and is held in its display by the stand-in.
-  auto first = std::async(std::launch::async, [this] {
-    return Run({{"COMSPEC", StandIn()}, {"KORVA_STAND_IN_HOLD", "1"}});
-  });
-  ASSERT_TRUE(AppearsWithinAMinute("held"));
-  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
-
-  // The second, on a log of many calls, cannot even read the control file meanwhile.
-  Write("logs/gt.log", LogWithTally(kRustyModemCalls));
-  auto second = std::async(std::launch::async, [this] { return Run(); });
-  EXPECT_EQ(second.wait_for(std::chrono::seconds(3)), std::future_status::timeout);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
-
-  Write("release", "");
-  EXPECT_EQ(first.get().exit_status, 0);
-  EXPECT_EQ(second.get().exit_status, 0);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS")) << "both files of one run";
+  EXPECT_EQ(EntriesOf("out"), (std::vector<std::string>{"graph.txt", "shown.txt"}));
 }
 
 TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {
@@ -290,7 +179,8 @@ TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {
   const HeldOpen inherited(root_ + "/inherited-file", GENERIC_READ, FILE_SHARE_READ, true);
   std::ostringstream value;
   value << std::hex << reinterpret_cast<std::uintptr_t>(inherited.Get());
-  const Outcome outcome = Run({{"COMSPEC", StandIn()}, {"KORVA_STAND_IN_HANDLE", value.str()}});
+  const Outcome outcome =
+      Run({{"COMSPEC", InterpreterStandIn()}, {"KORVA_STAND_IN_HANDLE", value.str()}});
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("handle"), "not inherited");
 }

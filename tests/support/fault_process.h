@@ -36,11 +36,6 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            StandardOutput output, unsigned long file_size_limit = 0,
                            const ParentState& parent = {});
 
-// Starts korva in `folder` with standard output to `output_path` and returns at once,
-// for runs that overlap; EndOfRun waits for it and gives its exit status.
-int StartKorvaIn(const std::string& folder, const std::string& output_path);
-int EndOfRun(int process);
-
 // Makes a named pipe (a FIFO) at `path`.
 void MakeNamedPipe(const std::string& path);
 

@@ -3,6 +3,7 @@
 // Runs the built korva the way an operator's event would: in a given folder, with no
 // arguments, standard input empty, and its output captured byte for byte.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,20 @@ Outcome RunKorvaIn(const std::string& folder, const std::vector<EnvironmentChang
 // RunKorvaIn with these arguments after the program's name.
 Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::string>& arguments,
                               const std::vector<EnvironmentChange>& changes = {});
+
+// A run started by StartKorvaIn and not yet ended: a process id on POSIX hosts, a
+// process handle on Windows.
+using StartedRun = std::intptr_t;
+
+// Starts korva in `folder` with standard output to `output_path` and returns at once,
+// for runs that overlap. The process is started from the calling thread, as every run
+// of these tests is (see kEmulatorHangsForkingThreads in support/host.h).
+StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
+                        const std::vector<EnvironmentChange>& changes = {});
+// Whether the run has ended; it is still there for EndOfRun.
+bool HasEnded(StartedRun run);
+// Waits for the run to end and gives its exit status (-1 for a run that never started).
+int EndOfRun(StartedRun run);
 
 #ifdef _WIN32
 // RunKorvaIn with standard output on this process's own console, which korva and its

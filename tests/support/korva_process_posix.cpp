@@ -45,17 +45,23 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
   return environment;
 }
 
+// The strings as execve takes them, ended by a null pointer.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& string : strings) {
+    pointers.push_back(string.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
                const std::vector<EnvironmentChange>& changes, StandardOutput output,
                unsigned long file_size_limit, const ParentState& parent) {
   const std::string out_path = folder + "/../korva-stdout";
   const std::string err_path = folder + "/../korva-stderr";
   std::vector<std::string> environment = ChildEnvironment(changes);
-  std::vector<char*> envp;
-  for (std::string& variable : environment) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
+  const std::vector<char*> envp = Pointers(environment);
 
   // A pipe with no reader from the start: nobody ever holds its reading end.
   int pipe_ends[2] = {-1, -1};
@@ -141,13 +147,10 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
   return Launch(folder, {}, changes, output, file_size_limit, parent);
 }
 
-int StartKorvaIn(const std::string& folder, const std::string& output_path) {
-  std::vector<std::string> environment = ChildEnvironment({});
-  std::vector<char*> envp;
-  for (std::string& variable : environment) {
-    envp.push_back(variable.data());
-  }
-  envp.push_back(nullptr);
+StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
+                        const std::vector<EnvironmentChange>& changes) {
+  std::vector<std::string> environment = ChildEnvironment(changes);
+  const std::vector<char*> envp = Pointers(environment);
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -165,9 +168,17 @@ int StartKorvaIn(const std::string& folder, const std::string& output_path) {
   return child;
 }
 
-int EndOfRun(int process) {
+bool HasEnded(StartedRun run) {
+  // WNOWAIT leaves the ended process to be collected by EndOfRun.
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(run), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
+}
+
+int EndOfRun(StartedRun run) {
+  const auto process = static_cast<pid_t>(run);
   int status = 0;
-  if (waitpid(process, &status, 0) != process) {
+  if (run < 0 || waitpid(process, &status, 0) != process) {
     return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

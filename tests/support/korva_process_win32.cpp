@@ -80,10 +80,12 @@ HANDLE InheritableFile(const fs::path& path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-Outcome RunKorva(const std::string& folder, const std::vector<std::string>& arguments,
-                 const std::vector<EnvironmentChange>& changes, bool on_console) {
-  const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
-  const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
+namespace {
+
+// Starts korva in `folder` with these standard output and error handles (which stay
+// the caller's to close): the process's handle, or nullptr when it did not start.
+HANDLE StartKorva(const std::string& folder, const std::vector<std::string>& arguments,
+                  const std::vector<EnvironmentChange>& changes, HANDLE output, HANDLE error) {
   // The build gives the path as the build host spells it; it is taken from the current
   // drive, which under Wine is the one that maps the build host's root.
   const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
@@ -98,31 +100,48 @@ Outcome RunKorva(const std::string& folder, const std::vector<std::string>& argu
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  PROCESS_INFORMATION child{};
+  const bool started = startup.hStdInput != INVALID_HANDLE_VALUE &&
+                       output != INVALID_HANDLE_VALUE && error != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(korva.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                                      Wide(folder).c_str(), &startup, &child) != 0;
+  if (startup.hStdInput != INVALID_HANDLE_VALUE) {
+    CloseHandle(startup.hStdInput);
+  }
+  if (!started) {
+    return nullptr;
+  }
+  CloseHandle(child.hThread);
+  return child.hProcess;
+}
+
+void CloseFile(HANDLE handle) {
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+  }
+}
+
+}  // namespace
+
+Outcome RunKorva(const std::string& folder, const std::vector<std::string>& arguments,
+                 const std::vector<EnvironmentChange>& changes, bool on_console) {
+  const fs::path out_path = fs::path(folder) / ".." / "korva-stdout";
+  const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
   // On the console, standard output is this process's own console handle, which the
   // child reaches through the console it shares, inheritable or not.
-  startup.hStdOutput = on_console ? GetStdHandle(STD_OUTPUT_HANDLE)
-                                  : InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  PROCESS_INFORMATION child{};
+  const HANDLE output = on_console ? GetStdHandle(STD_OUTPUT_HANDLE)
+                                   : InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE error = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   Outcome outcome;
-  if (startup.hStdInput != INVALID_HANDLE_VALUE && startup.hStdOutput != INVALID_HANDLE_VALUE &&
-      startup.hStdError != INVALID_HANDLE_VALUE &&
-      CreateProcessW(korva.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, environment.data(), Wide(folder).c_str(), &startup,
-                     &child) != 0) {
-    WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(child.hProcess, &status);
-    outcome.exit_status = static_cast<int>(status);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
+  outcome.exit_status =
+      EndOfRun(reinterpret_cast<StartedRun>(StartKorva(folder, arguments, changes, output, error)));
+  if (!on_console) {
+    CloseFile(output);
   }
-  for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-    if (handle != INVALID_HANDLE_VALUE &&
-        !(on_console && handle == GetStdHandle(STD_OUTPUT_HANDLE))) {
-      CloseHandle(handle);
-    }
-  }
+  CloseFile(error);
   outcome.standard_output = on_console ? std::string() : Slurp(out_path);
   outcome.standard_error = Slurp(err_path);
   return outcome;
@@ -140,6 +159,33 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 Outcome RunKorvaOnConsole(const std::string& folder,
                           const std::vector<EnvironmentChange>& changes) {
   return RunKorva(folder, {}, changes, true);
+}
+
+StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
+                        const std::vector<EnvironmentChange>& changes) {
+  const HANDLE output = InheritableFile(output_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE error = InheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
+  const HANDLE process = StartKorva(folder, {}, changes, output, error);
+  CloseFile(output);
+  CloseFile(error);
+  return reinterpret_cast<StartedRun>(process);
+}
+
+bool HasEnded(StartedRun run) {
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(run), 0) == WAIT_OBJECT_0;
+}
+
+int EndOfRun(StartedRun run) {
+  const auto process = reinterpret_cast<HANDLE>(run);
+  DWORD status = 0;
+  if (process == nullptr || WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 ||
+      GetExitCodeProcess(process, &status) == 0) {
+    status = static_cast<DWORD>(-1);
+  }
+  if (process != nullptr) {
+    CloseHandle(process);
+  }
+  return static_cast<int>(status);
 }
 
 bool RunsUnderWine() {

@@ -1,5 +1,6 @@
 #include "support/scratch_board.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -104,6 +105,11 @@ std::string Golden(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string InterpreterStandIn() {
+  const std::string built = KORVA_INTERPRETER_STAND_IN;
+  return built.empty() ? built : fs::absolute(built).make_preferred().string();
+}
+
 void ScratchBoard::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::random_device random;
@@ -142,6 +148,15 @@ bool ScratchBoard::Exists(const std::string& relative) const {
 
 void ScratchBoard::MakeDirectory(const std::string& relative) const {
   fs::create_directories(BoardFile(board_, relative));
+}
+
+std::vector<std::string> ScratchBoard::EntriesOf(const std::string& relative) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(BoardFile(board_, relative))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const {

@@ -69,8 +69,16 @@ inline const std::string kTwoEmptyLines = "\r\n\r\n";
 inline const std::string kUpToTheLog = kBanner + kProgress;
 inline const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
 
+// What stands in a graph file before a run: a run that fails must leave it whole.
+inline const std::string kOldGraph = "yesterday's graph\r\n";
+
 // The bytes of a file in tests/golden.
 std::string Golden(const std::string& name);
+
+// The Windows tests' stand-in for the command interpreter (support/
+// interpreter_stand_in_win32.cpp), named in full so that COMSPEC finds it from any
+// drive; empty on POSIX hosts, which have none.
+std::string InterpreterStandIn();
 
 class ScratchBoard : public ::testing::Test {
  protected:
@@ -83,6 +91,8 @@ class ScratchBoard : public ::testing::Test {
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   void MakeDirectory(const std::string& relative) const;
+  // The names in a folder of the board, in byte order: what a run left there.
+  std::vector<std::string> EntriesOf(const std::string& relative) const;
 
   // Writes the control file, the log directory with its gt.log, and the graph
   // directory.

@@ -1,0 +1,23 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "support/held_board.h"
+
+namespace korva::testing {
+
+HeldBoard::HeldBoard(const std::string& control_file)
+    : file_(open(control_file.c_str(), O_RDONLY | O_CLOEXEC)) {
+  EXPECT_GE(file_, 0) << "cannot open " << control_file;
+  EXPECT_EQ(flock(static_cast<int>(file_), LOCK_EX), 0) << "cannot lock " << control_file;
+}
+
+void HeldBoard::Release() {
+  if (file_ >= 0) {
+    close(static_cast<int>(file_));
+    file_ = -1;
+  }
+}
+
+}  // namespace korva::testing
