@@ -88,7 +88,7 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
 }
 
-TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefused) {
+TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributes) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
   const std::filesystem::path graph = Path("out/graph.txt");
@@ -97,8 +97,12 @@ TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributesAndAReadOnlyOneIsRefus
   EXPECT_EQ(kept.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
   EXPECT_EQ(GetFileAttributesW(graph.c_str()), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+}
 
+TEST_F(WindowsHostTest, AReadOnlyGraphIsRefusedAndLeftWhole) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
+  const std::filesystem::path graph = Path("out/graph.txt");
   ASSERT_NE(SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_READONLY), 0);
   const Outcome refused = Run();
   EXPECT_EQ(refused.standard_error, "korva: the graph file out\\graph.txt is read-only\r\n");
