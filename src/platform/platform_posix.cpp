@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/board_wait.h"
 #include "platform/platform.h"
 #include "text/cp437_to_utf8.h"
 #include "text/run_failure.h"
@@ -929,8 +930,7 @@ class ControlFileLock final : public BoardLock {
     RememberFileRead(info, walked.host_path);
     // Polled rather than waited for, so that a run held up by another gives up in time;
     // the first looks come soon, as a run seldom holds the board for long.
-    constexpr std::int64_t kMostWaitMilliseconds = 60 * 1000;
-    const std::int64_t give_up = MonotonicMilliseconds() + kMostWaitMilliseconds;
+    const std::int64_t give_up = MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000;
     for (useconds_t pause = 1000; flock(descriptor_.Get(), LOCK_EX | LOCK_NB) != 0;
          pause = std::min<useconds_t>(pause * 2, 100 * 1000)) {
       const int error = errno;
@@ -938,8 +938,7 @@ class ControlFileLock final : public BoardLock {
         throw SystemFailure(error, "cannot lock", walked.host_path);
       }
       if (MonotonicMilliseconds() >= give_up) {
-        throw RunFailure("another run holds the board (" + walked.host_path +
-                         " locked) for more than 60 seconds");
+        throw BoardHeldTooLong(walked.host_path);
       }
       usleep(pause);
     }
