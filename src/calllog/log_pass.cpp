@@ -54,6 +54,7 @@ int HourOfLineStart(const char* line, std::size_t length) {
 class NeedleWatch {
  public:
   static constexpr std::size_t kLongestNeedle = 16;
+  static constexpr std::size_t kLongPiece = 64;
 
   explicit NeedleWatch(const Text& needle) : needle_(needle) {
     assert(needle_.size() <= kLongestNeedle);
@@ -70,11 +71,28 @@ class NeedleWatch {
       return;
     }
     const std::string_view piece(bytes, count);
-    found_ = StraddlesIntoPiece(piece) || piece.find(needle_) != std::string_view::npos;
+    found_ = StraddlesIntoPiece(piece) || HoldsNeedle(piece);
     KeepTail(piece);
   }
 
  private:
+  // Most pieces are a few bytes, which a plain loop searches faster than a call can.
+  bool HoldsNeedle(std::string_view piece) const {
+    if (piece.size() >= kLongPiece) {
+      return piece.find(needle_) != std::string_view::npos;
+    }
+    for (std::size_t start = 0; start + needle_.size() <= piece.size(); ++start) {
+      std::size_t matched = 0;
+      while (matched < needle_.size() && piece[start + matched] == needle_[matched]) {
+        ++matched;
+      }
+      if (matched == needle_.size()) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   // Whether the needle begins in the kept tail of the line so far and ends in `piece`.
   // Both are short, so the bytes are compared one by one where they lie.
   bool StraddlesIntoPiece(std::string_view piece) const {
@@ -116,13 +134,25 @@ class LineJudge {
  public:
   LineJudge(const Text& key, bool answers) : key_(key), answer_(answers ? kAnswered : Text()) {}
 
+  // Pieces of a few bytes (reads that small, or bytes 0 between the line's bytes) are
+  // gathered and watched together: watching costs more per call than per byte.
   void Take(const char* bytes, std::size_t count) {
     const std::size_t to_head = std::min(count, kHeadBytes - head_size_);
     std::memcpy(head_ + head_size_, bytes, to_head);
     head_size_ += to_head;
-    key_.Take(bytes, count);
-    answer_.Take(bytes, count);
+    if (gathered_ + count > sizeof gathered_bytes_) {
+      WatchGathered();
+    }
+    if (count >= sizeof gathered_bytes_) {
+      Watch(bytes, count);
+      return;
+    }
+    std::memcpy(gathered_bytes_ + gathered_, bytes, count);
+    gathered_ += count;
   }
+
+  // The line has ended; what it holds can be asked now.
+  void End() { WatchGathered(); }
 
   bool HasKey() const { return key_.Found(); }
   bool HasAnswer() const { return answer_.Found(); }
@@ -130,13 +160,28 @@ class LineJudge {
 
   void Reset() {
     head_size_ = 0;
+    gathered_ = 0;
     key_.Reset();
     answer_.Reset();
   }
 
  private:
+  void Watch(const char* bytes, std::size_t count) {
+    key_.Take(bytes, count);
+    answer_.Take(bytes, count);
+  }
+
+  void WatchGathered() {
+    if (gathered_ > 0) {
+      Watch(gathered_bytes_, gathered_);
+      gathered_ = 0;
+    }
+  }
+
   char head_[kHeadBytes] = {};
   std::size_t head_size_ = 0;
+  char gathered_bytes_[64] = {};
+  std::size_t gathered_ = 0;
   NeedleWatch key_;
   NeedleWatch answer_;
 };
@@ -186,6 +231,7 @@ class LogPass {
   }
 
   void End() {
+    judge_.End();
     if (WantsLinesOfToday() && judge_.HasKey()) {
       // The hour is read only of a line it counts for.
       const bool answered = plan_.tally_answered && judge_.HasAnswer();

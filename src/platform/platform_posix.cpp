@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/board_wait.h"
 #include "platform/platform.h"
 #include "text/cp437_to_utf8.h"
 #include "text/run_failure.h"
@@ -452,6 +453,45 @@ void RefuseFileRead(const struct stat& info, const Text& host_path) {
   }
 }
 
+GraphTarget ResolveGraphTarget(WalkedPath walked, int links_followed);
+
+// What a link of korva's own user names; a link of anyone else is never followed.
+Text ReadOwnLink(const Descriptor& opened, const struct stat& info, const Text& host_path,
+                 int links_followed) {
+  if (info.st_uid != geteuid()) {
+    throw RunFailure("the graph file " + host_path + " is a symbolic link owned by user " +
+                     NumberText(info.st_uid) + ", not by the user korva runs as");
+  }
+  if (links_followed == kMostLinksFollowed) {
+    throw SystemFailure(ELOOP, "cannot open the graph file", host_path);
+  }
+  char link[PATH_MAX];
+  const ssize_t length = readlinkat(opened.Get(), "", link, sizeof link);
+  if (length < 0 || static_cast<std::size_t>(length) == sizeof link) {
+    const int error = length < 0 ? errno : ENAMETOOLONG;
+    throw SystemFailure(error, "cannot read the link", host_path);
+  }
+  if (length == 0) {
+    throw SystemFailure(ENOENT, "cannot open the graph file", host_path);
+  }
+  return Text(link, static_cast<std::size_t>(length));
+}
+
+// A relative link names its target from the link's own directory, which the walk
+// holds open.
+GraphTarget FollowLink(const WalkedPath& walked, const Text& linked, int links_followed) {
+  const bool absolute = linked[0] == '/';
+  const int from =
+      absolute ? -1 : openat(walked.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!absolute && from < 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot open the directory", DirectoryPart(walked.host_path));
+  }
+  return ResolveGraphTarget(WalkTo(linked, false, absolute ? Descriptor() : Descriptor(from),
+                                   absolute ? Text() : DirectoryPart(walked.host_path)),
+                            links_followed + 1);
+}
+
 // Decides from the file itself (opened as a path, without following a link) what a
 // graph name stands for. A link is followed only when it belongs to the user korva runs
 // as, the rule the kernel applies to links in shared folders.
@@ -483,35 +523,8 @@ GraphTarget ResolveGraphTarget(WalkedPath walked, int links_followed) {
     throw RunFailure("the graph file " + walked.host_path + " is " + TypeOfFile(info.st_mode) +
                      ", not a regular file");
   }
-  if (info.st_uid != geteuid()) {
-    throw RunFailure("the graph file " + walked.host_path + " is a symbolic link owned by user " +
-                     NumberText(info.st_uid) + ", not by the user korva runs as");
-  }
-  if (links_followed == kMostLinksFollowed) {
-    throw SystemFailure(ELOOP, "cannot open the graph file", walked.host_path);
-  }
-  char link[PATH_MAX];
-  const ssize_t length = readlinkat(opened.Get(), "", link, sizeof link);
-  if (length < 0 || static_cast<std::size_t>(length) == sizeof link) {
-    const int error = length < 0 ? errno : ENAMETOOLONG;
-    throw SystemFailure(error, "cannot read the link", walked.host_path);
-  }
-  const Text linked(link, static_cast<std::size_t>(length));
-  if (linked.empty()) {
-    throw SystemFailure(ENOENT, "cannot open the graph file", walked.host_path);
-  }
-  // A relative link names its target from the link's own directory, which the walk
-  // holds open.
-  const bool absolute = linked[0] == '/';
-  const int from =
-      absolute ? -1 : openat(walked.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!absolute && from < 0) {
-    const int error = errno;
-    throw SystemFailure(error, "cannot open the directory", DirectoryPart(walked.host_path));
-  }
-  return ResolveGraphTarget(WalkTo(linked, false, absolute ? Descriptor() : Descriptor(from),
-                                   absolute ? Text() : DirectoryPart(walked.host_path)),
-                            links_followed + 1);
+  const Text linked = ReadOwnLink(opened, info, walked.host_path, links_followed);
+  return FollowLink(walked, linked, links_followed);
 }
 
 // The temporary file's name: the graph's own name after a dot, then a marker an
@@ -917,8 +930,7 @@ class ControlFileLock final : public BoardLock {
     RememberFileRead(info, walked.host_path);
     // Polled rather than waited for, so that a run held up by another gives up in time;
     // the first looks come soon, as a run seldom holds the board for long.
-    constexpr std::int64_t kMostWaitMilliseconds = 60 * 1000;
-    const std::int64_t give_up = MonotonicMilliseconds() + kMostWaitMilliseconds;
+    const std::int64_t give_up = MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000;
     for (useconds_t pause = 1000; flock(descriptor_.Get(), LOCK_EX | LOCK_NB) != 0;
          pause = std::min<useconds_t>(pause * 2, 100 * 1000)) {
       const int error = errno;
@@ -926,8 +938,7 @@ class ControlFileLock final : public BoardLock {
         throw SystemFailure(error, "cannot lock", walked.host_path);
       }
       if (MonotonicMilliseconds() >= give_up) {
-        throw RunFailure("another run holds the board (" + walked.host_path +
-                         " locked) for more than 60 seconds");
+        throw BoardHeldTooLong(walked.host_path);
       }
       usleep(pause);
     }

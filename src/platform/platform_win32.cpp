@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board_wait.h"
 #include "platform/platform.h"
 #include "text/run_failure.h"
 
@@ -693,8 +694,8 @@ namespace {
 constexpr DWORD kLockOffsetHigh = 0x40000000;
 
 // Polled rather than waited for, so that a run held up by another gives up in time.
-constexpr int kLockTries = 600;
 constexpr DWORD kLockPause = 100;  // milliseconds
+constexpr int kLockTries = kMostBoardWaitSeconds * 1000 / kLockPause;
 
 class ControlFileLock final : public BoardLock {
  public:
@@ -712,8 +713,7 @@ class ControlFileLock final : public BoardLock {
         throw SystemFailure(error, "cannot lock", dos_path);
       }
       if (tried == kLockTries) {
-        throw RunFailure("another run holds the board (" + dos_path +
-                         " locked) for more than 60 seconds");
+        throw BoardHeldTooLong(dos_path);
       }
       Sleep(kLockPause);
     }
