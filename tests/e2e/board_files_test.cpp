@@ -16,7 +16,7 @@
 #include "support/korva_process.h"
 #include "support/scratch_board.h"
 #ifndef _WIN32
-#include "support/fault_process.h"
+#include "support/fault_process.h"  // MakeNamedPipe
 #endif
 
 namespace korva::testing {

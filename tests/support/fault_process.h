@@ -1,8 +1,8 @@
 #pragma once
 
 // Runs the built korva into faults of a POSIX host: a standard output that cannot be
-// written, a file-size limit, named pipes. Only the fault tests use it, and only on
-// POSIX hosts.
+// written, a file-size limit, named pipes. POSIX hosts only: the fault tests, and the
+// POSIX rows of tests built for both hosts.
 
 #include <string>
 #include <vector>
