@@ -57,9 +57,10 @@ class PassMemory {
 
  private:
   // Room before the buffer for the block reads that look one byte back, and after it
-  // for those that look a few bytes past what was read.
+  // for those that look a few bytes past what was read (a partial last block is
+  // marked from a copy of its own).
   static constexpr std::size_t kFrontPad = 64;
-  static constexpr std::size_t kBackPad = kBlockBytes + kBlockOverread;
+  static constexpr std::size_t kBackPad = kBlockOverread;
 
   std::size_t buffer_bytes_;
   std::unique_ptr<char[]> storage_;
