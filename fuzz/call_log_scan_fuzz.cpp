@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The scan's own reads: a few bytes, so every line meets their edges, or as many as
   // its usual size takes of a log this short, all of it at once; and each way of
   // classifying blocks of the log. A buffer of the usual size itself, fresh for every
-  // pass, would cost the sanitizers more than the scan does.
+  // input, would cost the sanitizers more than the scan does.
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
   tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);

@@ -81,26 +81,26 @@ class NeedleWatch {
     if (piece.size() >= kLongPiece) {
       return piece.find(needle_) != std::string_view::npos;
     }
-    for (std::size_t start = 0; start + needle_.size() <= piece.size(); ++start) {
-      std::size_t matched = 0;
-      while (matched < needle_.size() && piece[start + matched] == needle_[matched]) {
-        ++matched;
-      }
-      if (matched == needle_.size()) {
-        return true;
-      }
-    }
-    return false;
+    const std::size_t starts =
+        piece.size() >= needle_.size() ? piece.size() - needle_.size() + 1 : 0;
+    return StandsAtOneOf(starts, [&](std::size_t i) { return piece[i]; });
   }
 
   // Whether the needle begins in the kept tail of the line so far and ends in `piece`.
-  // Both are short, so the bytes are compared one by one where they lie.
+  // Both are short, so the bytes are compared where they lie.
   bool StraddlesIntoPiece(std::string_view piece) const {
     const std::size_t window = tail_size_ + std::min(piece.size(), needle_.size() - 1);
-    const auto byte_at = [&](std::size_t i) {
-      return i < tail_size_ ? tail_[i] : piece[i - tail_size_];
-    };
-    for (std::size_t start = 0; start < tail_size_ && start + needle_.size() <= window; ++start) {
+    const std::size_t starts =
+        window >= needle_.size() ? std::min(tail_size_, window - needle_.size() + 1) : 0;
+    return StandsAtOneOf(
+        starts, [&](std::size_t i) { return i < tail_size_ ? tail_[i] : piece[i - tail_size_]; });
+  }
+
+  // Whether the needle stands at one of the first `starts` places of the bytes that
+  // `byte_at` gives, compared one by one.
+  template <class ByteAt>
+  bool StandsAtOneOf(std::size_t starts, ByteAt byte_at) const {
+    for (std::size_t start = 0; start < starts; ++start) {
       std::size_t matched = 0;
       while (matched < needle_.size() && byte_at(start + matched) == needle_[matched]) {
         ++matched;
@@ -135,7 +135,8 @@ class LineJudge {
   LineJudge(const Text& key, bool answers) : key_(key), answer_(answers ? kAnswered : Text()) {}
 
   // Pieces of a few bytes (reads that small, or bytes 0 between the line's bytes) are
-  // gathered and watched together: watching costs more per call than per byte.
+  // gathered and watched together, up to a long piece: watching costs more per call
+  // than per byte.
   void Take(const char* bytes, std::size_t count) {
     const std::size_t to_head = std::min(count, kHeadBytes - head_size_);
     std::memcpy(head_ + head_size_, bytes, to_head);
@@ -180,7 +181,7 @@ class LineJudge {
 
   char head_[kHeadBytes] = {};
   std::size_t head_size_ = 0;
-  char gathered_bytes_[64] = {};
+  char gathered_bytes_[NeedleWatch::kLongPiece] = {};
   std::size_t gathered_ = 0;
   NeedleWatch key_;
   NeedleWatch answer_;
@@ -235,7 +236,7 @@ class LogPass {
     if (WantsLinesOfToday() && judge_.HasKey()) {
       // The hour is read only of a line it counts for.
       const bool answered = plan_.tally_answered && judge_.HasAnswer();
-      CountLineOfToday(true, answered, answered ? judge_.Hour() : 0);
+      CountLineOfToday(answered, answered ? judge_.Hour() : 0);
     }
     judge_.Reset();
     ++counts_.lines;
@@ -278,8 +279,9 @@ class LogPass {
     done_ = true;
   }
 
-  void CountLineOfToday(bool of_today, bool answered, int hour) {
-    if (!of_today || counts_.lines_of_today >= plan_.most_lines_of_today) {
+  // A line of today; its answer counts where the plan tallies them and it has an hour.
+  void CountLineOfToday(bool answered, int hour) {
+    if (counts_.lines_of_today >= plan_.most_lines_of_today) {
       return;
     }
     ++counts_.lines_of_today;
@@ -350,13 +352,12 @@ class LogPass {
 
   void JudgeLineOfToday(std::size_t key_at, std::size_t line_end) {
     if (!plan_.tally_answered) {
-      CountLineOfToday(true, false, 0);
+      CountLineOfToday(false, 0);
       return;
     }
     const std::size_t start = marks_.LineStart(key_at);
     const bool answered = HoldsAnswer(start, line_end);
-    CountLineOfToday(true, answered,
-                     answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
+    CountLineOfToday(answered, answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
   }
 
   bool HoldsAnswer(std::size_t start, std::size_t end) const {
