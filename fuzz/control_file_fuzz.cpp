@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/run_driver.h"
+#include "driver/centre_line.h"
+#include "driver/run_phases.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/colour_slots.h"
 #include "settings/control_file.h"

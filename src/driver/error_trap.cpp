@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/run_driver.h"
+#include "driver/centre_line.h"
 #include "platform/platform.h"
 #include "text/run_failure.h"
 
@@ -44,8 +44,8 @@ int ErrorTrap::Guard(void (*phases)(), void (*failure_lines)()) {
       reason = "out of memory";
     }
   }
-  // The failed phase has been unwound by now, so its file is closed with what it
-  // had written.
+  // The failed phase has been unwound by now: a graph file it was writing has been
+  // removed, leaving the old one as it was, and every file it read is closed.
   try {
     failure_lines();
     WriteReasonLine(VisibleText(reason));

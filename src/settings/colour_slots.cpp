@@ -24,25 +24,48 @@ constexpr std::array<ColourName, 8> kColourNameTable = {{
 
 const Text kSlotStart = "\x1B[0;";
 
-}  // namespace
-
-Text ColourSlotFor(const Text& colour_name, const Text& fallback_code) {
+const ColourName* FindColour(const Text& colour_name) {
   for (const ColourName& colour : kColourNameTable) {
     if (colour_name == colour.name) {
-      return kSlotStart + colour.code;
+      return &colour;
     }
   }
-  return kSlotStart + fallback_code;
+  return nullptr;
+}
+
+// Which colour line of KORVA.CTL fills which slot.
+struct SlotSource {
+  Text ControlSettings::*colour_name;
+  Text ColourSlots::*slot;
+};
+
+constexpr std::array<SlotSource, 6> kSlotSources = {{
+    {&ControlSettings::title_colour_name, &ColourSlots::title_colour},
+    {&ControlSettings::name_colour_name, &ColourSlots::name_colour},
+    {&ControlSettings::frame_colour_name, &ColourSlots::frame_colour},
+    {&ControlSettings::label_colour_name, &ColourSlots::label_colour},
+    {&ControlSettings::bar_colour_name, &ColourSlots::bar_colour},
+    {&ControlSettings::scale_colour_name, &ColourSlots::scale_colour},
+}};
+
+}  // namespace
+
+bool IsColourName(const Text& colour_name) {
+  return FindColour(colour_name) != nullptr;
+}
+
+Text ColourSlotFor(const Text& colour_name, const Text& fallback_code) {
+  const ColourName* colour = FindColour(colour_name);
+  return kSlotStart + (colour != nullptr ? Text(colour->code) : fallback_code);
 }
 
 ColourSlots BuildColourSlots(const ControlSettings& settings) {
   ColourSlots slots;
-  slots.title_colour = ColourSlotFor(settings.title_colour_name, "31m");  // red
-  slots.name_colour = ColourSlotFor(settings.name_colour_name, "36m");    // cyan
-  slots.frame_colour = ColourSlotFor(settings.frame_colour_name, "34m");  // blue
-  slots.label_colour = ColourSlotFor(settings.label_colour_name, "35m");  // magenta
-  slots.bar_colour = ColourSlotFor(settings.bar_colour_name, "32m");      // green
-  slots.scale_colour = ColourSlotFor(settings.scale_colour_name, "36m");  // cyan
+  for (const SlotSource& source : kSlotSources) {
+    const ControlLine& line = ControlLineFilling(source.colour_name);
+    slots.*source.slot =
+        ColourSlotFor(settings.*source.colour_name, FindColour(line.default_colour)->code);
+  }
   return slots;
 }
 

@@ -16,11 +16,14 @@ struct ColourSlots {
   Text scale_colour;
 };
 
+// Whether `colour_name` is exactly one of the eight names, BLACK to WHITE.
+bool IsColourName(const Text& colour_name);
+
 // The prefix for `colour_name` (already upper-cased) when it is exactly one of the
 // eight known names, else ESC "[0;" and `fallback_code`.
 Text ColourSlotFor(const Text& colour_name, const Text& fallback_code);
 
-// Each slot from its colour name, or its own fall-back colour. Never fails.
+// Each slot from its colour name, or from its line's default colour. Never fails.
 ColourSlots BuildColourSlots(const ControlSettings& settings);
 
 }  // namespace korva

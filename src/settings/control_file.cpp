@@ -1,61 +1,100 @@
 #include "settings/control_file.h"
 
-#include <array>
-
 #include "platform/platform.h"
 #include "settings/line_reader.h"
 #include "text/run_failure.h"
 
 namespace korva {
-namespace {
 
-constexpr int kControlLines = 13;
+const std::array<ControlLine, kControlLineCount> kControlFileLayout = {{
+    {&ControlSettings::graph_file_name, "graph file name", Normalisation::kAsRead, nullptr},
+    {&ControlSettings::graph_directory, "graph directory", Normalisation::kAsRead, nullptr},
+    {&ControlSettings::log_directory, "log directory", Normalisation::kAsRead, nullptr},
+    {&ControlSettings::board_name, "board name", Normalisation::kAsRead, nullptr},
+    {nullptr, "(not used)", Normalisation::kDropped, nullptr},
+    {&ControlSettings::colour_option, "colour copy", Normalisation::kAsRead, nullptr},
+    {&ControlSettings::bar_glyph, "bar character", Normalisation::kFirstByte, nullptr},
+    {&ControlSettings::title_colour_name, "title colour", Normalisation::kUpperCased, "RED"},
+    {&ControlSettings::name_colour_name, "board name colour", Normalisation::kUpperCased, "CYAN"},
+    {&ControlSettings::frame_colour_name, "frame colour", Normalisation::kUpperCased, "BLUE"},
+    {&ControlSettings::label_colour_name, "hour label colour", Normalisation::kUpperCased,
+     "MAGENTA"},
+    {&ControlSettings::bar_colour_name, "bar colour", Normalisation::kUpperCased, "GREEN"},
+    {&ControlSettings::scale_colour_name, "scale colour", Normalisation::kUpperCased, "CYAN"},
+}};
+
+namespace {
 
 // A file saved with LF line ends reads as one long line whose LFs are its bytes; the
 // operator needs to hear that, not only how many lines there were.
-[[noreturn]] void FailShortFile(int lines_read, bool line_feeds_seen) {
-  Text reason = lines_read == 0 ? Text("the control file KORVA.CTL is empty")
-                                : "the control file KORVA.CTL ends after line " +
-                                      NumberText(static_cast<std::uint64_t>(lines_read)) + " of " +
-                                      NumberText(kControlLines);
+[[noreturn]] void FailShortFile(std::size_t lines_read, bool line_feeds_seen) {
+  Text reason = lines_read == 0
+                    ? Text("the control file KORVA.CTL is empty")
+                    : "the control file KORVA.CTL ends after line " + NumberText(lines_read) +
+                          " of " + NumberText(kControlLineCount);
   if (line_feeds_seen) {
     reason += "; its lines end in LF alone, and korva needs CR LF";
   }
   throw RunFailure(reason);
 }
 
+Text Normalised(const Text& line, Normalisation normalisation) {
+  switch (normalisation) {
+    case Normalisation::kFirstByte:
+      return LeftPart(line, 1);
+    case Normalisation::kUpperCased:
+      return UpperCased(line);
+    default:
+      return line;
+  }
+}
+
 }  // namespace
 
-ControlSettings ReadControlFile() {
+const ControlLine& ControlLineFilling(Text ControlSettings::*field) {
+  for (const ControlLine& line : kControlFileLayout) {
+    if (line.field == field) {
+      return line;
+    }
+  }
+  throw RunFailure("no line of KORVA.CTL fills that setting");
+}
+
+ControlFile ReadControlFile() {
   const auto file = OpenForReading(kControlFileName);
-  return ReadControlSettings(*file);
+  ControlFile control;
+  control.lines = ReadControlLines(*file);
+  control.settings = SettingsFromLines(control.lines);
+  return control;
+}
+
+ControlLines ReadControlLines(ByteSource& file) {
+  LineReader reader(file);
+  ControlLines lines;
+  bool line_feeds_seen = false;
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    if (reader.AtEnd()) {
+      FailShortFile(index, line_feeds_seen);
+    }
+    lines[index] = reader.ReadTextLine();
+    line_feeds_seen = line_feeds_seen || Contains(lines[index], "\n");
+  }
+  return lines;
+}
+
+ControlSettings SettingsFromLines(const ControlLines& lines) {
+  ControlSettings settings;
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    const ControlLine& line = kControlFileLayout[index];
+    if (line.field != nullptr) {
+      settings.*line.field = Normalised(lines[index], line.normalisation);
+    }
+  }
+  return settings;
 }
 
 ControlSettings ReadControlSettings(ByteSource& file) {
-  LineReader reader(file);
-  std::array<Text, kControlLines + 1> line;  // numbered from 1, as the file's lines are
-  bool line_feeds_seen = false;
-  for (int number = 1; number <= kControlLines; ++number) {
-    if (reader.AtEnd()) {
-      FailShortFile(number - 1, line_feeds_seen);
-    }
-    line[number] = reader.ReadTextLine();
-    line_feeds_seen = line_feeds_seen || Contains(line[number], "\n");
-  }
-  ControlSettings settings;
-  settings.graph_file_name = line[1];
-  settings.graph_directory = line[2];
-  settings.log_directory = line[3];
-  settings.board_name = line[4];
-  settings.colour_option = line[6];
-  settings.bar_glyph = LeftPart(line[7], 1);
-  settings.title_colour_name = UpperCased(line[8]);
-  settings.name_colour_name = UpperCased(line[9]);
-  settings.frame_colour_name = UpperCased(line[10]);
-  settings.label_colour_name = UpperCased(line[11]);
-  settings.bar_colour_name = UpperCased(line[12]);
-  settings.scale_colour_name = UpperCased(line[13]);
-  return settings;
+  return SettingsFromLines(ReadControlLines(file));
 }
 
 }  // namespace korva

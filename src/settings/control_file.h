@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
 
 // The run's settings, one field per line of the control file KORVA.CTL (line 5 is
-// read and dropped). Filled once by ReadControlFile and read-only afterwards.
+// read and dropped). Filled once from the file's lines and read-only afterwards.
 struct ControlSettings {
   Text graph_file_name;    // line 1, as read
   Text graph_directory;    // line 2, as read
@@ -25,13 +28,53 @@ struct ControlSettings {
 // The control file's name, looked up in the current directory.
 inline const char kControlFileName[] = "korva.ctl";
 
-// Reads the first 13 lines of the control file; lines after them are never read.
-// A missing or unreadable file, or one that ends before its 13th line has begun, is
-// a RunFailure. No line's content is ever a failure.
-ControlSettings ReadControlFile();
+constexpr std::size_t kControlLineCount = 13;
 
-// The settings that the control file's bytes give, read from `file` up to the end of
-// its 13th line; fails as ReadControlFile does once the file is open.
+// How a line's bytes become its setting.
+enum class Normalisation {
+  kAsRead,      // nothing trimmed, case kept
+  kFirstByte,   // cut to its first byte
+  kUpperCased,  // a-z become A-Z, every other byte stays
+  kDropped,     // read so that the lines after it keep their places, then not used
+};
+
+// One line of KORVA.CTL: the setting it fills, what it means to an operator, how it
+// is normalised and, for a colour line, the colour that a name outside the eight gives.
+struct ControlLine {
+  Text ControlSettings::*field;  // null for the dropped line
+  const char* meaning;
+  Normalisation normalisation;
+  const char* default_colour;  // null but for the colour lines
+};
+
+// The control file's layout, line 1 first: the one description of KORVA.CTL that the
+// reader, the colour slots and the check's report all take from.
+extern const std::array<ControlLine, kControlLineCount> kControlFileLayout;
+
+// The row of the layout that fills `field`.
+const ControlLine& ControlLineFilling(Text ControlSettings::*field);
+
+// The 13 lines as the line rule gives them, before any is normalised.
+using ControlLines = std::array<Text, kControlLineCount>;
+
+// The control file as read: its lines, and the settings they give.
+struct ControlFile {
+  ControlLines lines;
+  ControlSettings settings;
+};
+
+// Reads the first 13 lines of KORVA.CTL in the current directory; lines after them are
+// never read. A missing or unreadable file, or one that ends before its 13th line has
+// begun, is a RunFailure. No line's content is ever a failure.
+ControlFile ReadControlFile();
+
+// The first 13 lines of `file`; fails as ReadControlFile does once the file is open.
+ControlLines ReadControlLines(ByteSource& file);
+
+// Each line normalised into its field, as the layout says.
+ControlSettings SettingsFromLines(const ControlLines& lines);
+
+// SettingsFromLines of ReadControlLines.
 ControlSettings ReadControlSettings(ByteSource& file);
 
 }  // namespace korva

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "driver/run_driver.h"
+#include "driver/centre_line.h"
+#include "driver/run_phases.h"
 #include "text/run_failure.h"
 
 namespace korva {

@@ -1,0 +1,141 @@
+#include "driver/run_phases.h"
+
+#include "calllog/call_log_scan.h"
+#include "graph/colour_graph.h"
+#include "graph/plain_graph.h"
+#include "settings/colour_slots.h"
+#include "text/run_failure.h"
+
+namespace korva {
+namespace {
+
+constexpr std::size_t kLongestCommandLine = 124;
+constexpr std::size_t kWidestConsoleLine = 81;
+
+Text Quantity(std::size_t count, const char* unit) {
+  return NumberText(count) + " " + unit;
+}
+
+// `text` itself when it has at most `limit` bytes; a longer one is a RunFailure that
+// names the settings that make it.
+Text ShortEnough(const Text& text, const Text& what, std::size_t limit, const Text& holder) {
+  if (text.size() > limit) {
+    throw RunFailure(what + " \"" + text + "\" is " + Quantity(text.size(), "bytes") +
+                     ", more than the " + NumberText(limit) + " " + holder +
+                     ": shorten the graph file name (line 1 of KORVA.CTL) or the graph "
+                     "directory (line 2)");
+  }
+  return text;
+}
+
+// The directory part of a probed "directory\." path, as the operator wrote it.
+Text WithoutDotEntry(const Text& host_path) {
+  return host_path.size() >= 2 ? host_path.substr(0, host_path.size() - 2) : host_path;
+}
+
+// The looks a run takes before it opens each input and output, so that what is
+// missing fails with a reason that names it and the line of KORVA.CTL behind it.
+// What the looks miss, the opening itself still refuses.
+
+// `what` (its name in the reasons) is a regular file; `named_by` says where its name
+// comes from, for the reason when it is missing.
+void RequireRegularFile(const Text& path, const Text& what, const Text& named_by) {
+  const PathProbe probe = ProbePath(path);
+  if (probe.kind == PathKind::kMissing) {
+    throw RunFailure("cannot open " + what + " " + probe.host_path + ": " + probe.host_error +
+                     " (" + named_by + ")");
+  }
+  if (probe.kind != PathKind::kRegularFile) {
+    throw RunFailure(what + " " + probe.host_path + " is not a regular file");
+  }
+}
+
+void RequireControlFile() {
+  RequireRegularFile(kControlFileName, "the control file",
+                     "korva runs in the board's folder, the one that holds KORVA.CTL");
+}
+
+void RequireCallLog(const ControlSettings& settings) {
+  RequireRegularFile(CallLogPath(settings.log_directory), "the call log",
+                     "line 3 of KORVA.CTL names its directory");
+}
+
+void RequireGraphDirectory(const ControlSettings& settings) {
+  // Looking at "directory\." tells a missing directory from one that is a file, and
+  // the empty directory (the root) from a missing one.
+  const PathProbe probe = ProbePath(settings.graph_directory + "\\.");
+  const Text shown =
+      "the graph directory " + WithoutDotEntry(probe.host_path) + " (line 2 of KORVA.CTL)";
+  if (probe.kind == PathKind::kMissing) {
+    throw RunFailure(shown + " cannot be used: " + probe.host_error);
+  }
+  if (probe.kind != PathKind::kDirectory) {
+    throw RunFailure(shown + " is not a directory");
+  }
+}
+
+// What the graph writers open their files with. A writer opens its file only once
+// the bars it draws are known to be sound, so the look at the directory goes with the
+// opening; where it leads is the world's.
+OutputOpener GraphOpener(const ControlSettings& settings, PhaseWorld& world) {
+  return [&settings, &world](const Text& dos_path) {
+    RequireGraphDirectory(settings);
+    return world.OpenGraphFile(dos_path);
+  };
+}
+
+HourTally TallyOfToday(const ControlSettings& settings, PhaseWorld& world) {
+  RequireCallLog(settings);
+  const CalendarDay today = world.Today();
+  const HourTally tally = ScanCallLog(settings.log_directory, today);
+  world.CallLogScanned(settings, today, tally);
+  return tally;
+}
+
+void ShowPlainGraph(const ControlSettings& settings, PhaseWorld& world) {
+  CheckedDisplayCommand(settings);  // refuses an over-long command before anything starts
+  world.ShowPlainGraph(GraphPath(settings.graph_directory, settings.graph_file_name));
+}
+
+}  // namespace
+
+void WalkPhases(PhaseWorld& world) {
+  world.Begin();
+  RequireControlFile();
+  const auto board = LockBoard(kControlFileName);
+  const ControlFile control = ReadControlFile();
+  const ControlSettings& settings = control.settings;
+  const ColourSlots slots = BuildColourSlots(settings);
+  world.ControlFileRead(control);
+  world.Progress(CheckedProgressText(settings));
+  const HourTally tally = TallyOfToday(settings, world);
+  const OutputOpener open = GraphOpener(settings, world);
+  const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
+  world.PlainGraphWritten();
+  ShowPlainGraph(settings, world);
+  if (ColourCopyWanted(settings)) {
+    WriteColourGraph(settings, slots, tally, name_indent, open);
+  }
+  world.End();
+}
+
+Text ProgressText(const ControlSettings& settings) {
+  return "Creating " + UpperCased(StrippedOfSpaces(settings.graph_file_name)) + " in " +
+         UpperCased(StrippedOfSpaces(settings.graph_directory));
+}
+
+Text CheckedProgressText(const ControlSettings& settings) {
+  return ShortEnough(ProgressText(settings), "the progress line", kWidestConsoleLine,
+                     "a screen line holds");
+}
+
+Text CheckedDisplayCommand(const ControlSettings& settings) {
+  return ShortEnough("type " + GraphPath(settings.graph_directory, settings.graph_file_name),
+                     "the display command", kLongestCommandLine, "the interpreter takes");
+}
+
+bool ColourCopyWanted(const ControlSettings& settings) {
+  return Contains(UpperCased(settings.colour_option), "Y");
+}
+
+}  // namespace korva
