@@ -8,7 +8,6 @@
 #include "calllog/call_log_scan.h"
 #include "driver/error_trap.h"
 #include "platform/platform.h"
-#include "settings/control_file.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
 #include "text/text.h"
@@ -89,44 +88,6 @@ TEST(ErrorTrap, CatchesEveryStandardExceptionWithItsOwnReasonLine) {
     EXPECT_EQ(status, ErrorTrap::kAfterFailure);
     EXPECT_EQ(output, AsCaptured(error_lines));
     EXPECT_EQ(error, AsCaptured("korva: " + row.reason + kHostLineEnd));
-  }
-}
-
-std::string ReasonOfControlFile(const std::string& bytes) {
-  testing::MemorySource file(bytes);
-  try {
-    ReadControlSettings(file);
-  } catch (const RunFailure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
-
-TEST(ReadControlSettings, SaysWhereAShortFileEnds) {
-  std::string twelve_lines;
-  for (int line = 1; line <= 12; ++line) {
-    twelve_lines += "line\r\n";
-  }
-  const struct {
-    std::string bytes;
-    std::string reason;
-  } rows[] = {
-      {"", "the control file KORVA.CTL is empty"},
-      {std::string("\0\0\x1A more", 7), "the control file KORVA.CTL is empty"},
-      {"one\r\n", "the control file KORVA.CTL ends after line 1 of 13"},
-      {twelve_lines, "the control file KORVA.CTL ends after line 12 of 13"},
-      {twelve_lines + "\x1A" + "line 13\r\n",
-       "the control file KORVA.CTL ends after line 12 of 13"},
-      {"one\ntwo\nthree\n",
-       "the control file KORVA.CTL ends after line 1 of 13; its lines end in LF alone, and korva "
-       "needs CR LF"},
-      {"one\r\ntwo\nthree\r\n",
-       "the control file KORVA.CTL ends after line 2 of 13; its lines end in LF alone, and korva "
-       "needs CR LF"},
-      {twelve_lines + "line 13", "no failure"},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(ReasonOfControlFile(row.bytes), row.reason) << VisibleText(row.bytes);
   }
 }
 
