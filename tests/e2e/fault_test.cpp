@@ -99,7 +99,7 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
 TEST_F(FaultTest, NamedPipesAndDevicesAreNoInputsToRead) {
   // Each would block the run for good: a pipe waits for its other end, /dev/zero never
   // ends (its bytes 0 vanish from lines), and the log must be read three times anyway.
-  // (A graph file that is a pipe or a device: board_files_test.cpp.)
+  // (A graph file that is a pipe or a device: broken_board_test.cpp.)
   const auto zero = [](const std::string& path) { fs::create_symlink("/dev/zero", path); };
   const struct {
     const char* what;

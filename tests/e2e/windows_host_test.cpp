@@ -1,7 +1,7 @@
 // End-to-end runs about what only Windows hosts do to files and handles: the board's
 // own open files, graph files held open, their attributes, access lists and links kept
 // when they are replaced, and the handles the interpreter inherits. Run under Wine in
-// CI. (Device names and one run at a time: board_files_test.cpp.)
+// CI. (Device names: broken_board_test.cpp; one run at a time: one_run_at_a_time_test.cpp.)
 
 #include <windows.h>
 // After windows.h, which they need.

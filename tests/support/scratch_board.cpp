@@ -105,6 +105,11 @@ std::string Golden(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string WithoutCarriageReturns(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
 std::string InterpreterStandIn() {
   const std::string built = KORVA_INTERPRETER_STAND_IN;
   return built.empty() ? built : fs::absolute(built).make_preferred().string();
@@ -157,6 +162,26 @@ std::vector<std::string> ScratchBoard::EntriesOf(const std::string& relative) co
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+ScratchBoard::Tree ScratchBoard::BoardTree() const {
+  Tree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(board_)) {
+    const std::string relative = fs::relative(entry.path(), board_).generic_string();
+    const bool file = entry.is_regular_file() && !entry.is_symlink();
+    tree[relative] = file ? std::make_pair(Read(relative), fs::last_write_time(entry.path()))
+                          : std::make_pair(std::string("<not a file>"), fs::file_time_type{});
+  }
+  return tree;
+}
+
+void ScratchBoard::AgeBoard() const {
+  for (const auto& entry : fs::recursive_directory_iterator(board_)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      fs::last_write_time(entry.path(),
+                          fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    }
+  }
 }
 
 void ScratchBoard::LayOut(const BoardLines& lines, const std::string& log) const {

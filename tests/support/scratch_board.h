@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/korva_process.h"
@@ -75,6 +78,9 @@ inline const std::string kOldGraph = "yesterday's graph\r\n";
 // The bytes of a file in tests/golden.
 std::string Golden(const std::string& name);
 
+// The bytes with every CR taken out: a file as a Unix tool would have saved it.
+std::string WithoutCarriageReturns(std::string text);
+
 // The Windows tests' stand-in for the command interpreter (support/
 // interpreter_stand_in_win32.cpp), named in full so that COMSPEC finds it from any
 // drive; empty on POSIX hosts, which have none.
@@ -93,6 +99,14 @@ class ScratchBoard : public ::testing::Test {
   void MakeDirectory(const std::string& relative) const;
   // The names in a folder of the board, in byte order: what a run left there.
   std::vector<std::string> EntriesOf(const std::string& relative) const;
+
+  // Every entry under the board, each file with its bytes and modification time (a
+  // link, a directory or a pipe only by its name): what a look must leave as it was.
+  using Tree = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+  Tree BoardTree() const;
+  // Dates every file of the board back, so that a write within the test's second would
+  // show in BoardTree. (Windows sets no time on a directory.)
+  void AgeBoard() const;
 
   // Writes the control file, the log directory with its gt.log, and the graph
   // directory.

@@ -8,9 +8,9 @@
 namespace korva::testing {
 namespace {
 
-using RunTest = ScratchBoard;
+using ControlFileAndConsoleTest = ScratchBoard;
 
-TEST_F(RunTest, ShowsTheGraphOfAnOrdinaryDay) {
+TEST_F(ControlFileAndConsoleTest, ShowsTheGraphOfAnOrdinaryDay) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   const Outcome outcome = Run();
   const std::string graph = Golden("rusty_modem.txt");
@@ -21,7 +21,7 @@ TEST_F(RunTest, ShowsTheGraphOfAnOrdinaryDay) {
   EXPECT_FALSE(Exists("out/graph.CBS"));
 }
 
-TEST_F(RunTest, AControlFileThatEndsTooSoonStopsTheRunBeforeAnyFile) {
+TEST_F(ControlFileAndConsoleTest, AControlFileThatEndsTooSoonStopsTheRunBeforeAnyFile) {
   const std::string good = BoardLines{}.File();
   const std::string twelve_lines = good.substr(0, good.rfind("cyan"));
   std::string lf_only = good;
@@ -56,7 +56,7 @@ TEST_F(RunTest, AControlFileThatEndsTooSoonStopsTheRunBeforeAnyFile) {
   }
 }
 
-TEST_F(RunTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
+TEST_F(ControlFileAndConsoleTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
   const std::string good = BoardLines{}.File();
   const std::string twelve_lines = good.substr(0, good.rfind("cyan"));
   const struct {
@@ -79,7 +79,7 @@ TEST_F(RunTest, ReadsControlFilesWhoseLastLineIsUnendedOrFollowedByMore) {
   }
 }
 
-TEST_F(RunTest, ProgressLineOf81BytesRunsAndOf82Fails) {
+TEST_F(ControlFileAndConsoleTest, ProgressLineOf81BytesRunsAndOf82Fails) {
   // "Creating " and " in " add 13 bytes to the names.
   BoardLines lines;
   lines.graph_directory = "out";
@@ -99,7 +99,7 @@ TEST_F(RunTest, ProgressLineOf81BytesRunsAndOf82Fails) {
   EXPECT_FALSE(Exists("out/" + lines.graph_file_name));
 }
 
-TEST_F(RunTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
+TEST_F(ControlFileAndConsoleTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
   BoardLines lines;
   lines.graph_file_name = " Graph.txt ";
   lines.graph_directory = " out";
@@ -110,7 +110,7 @@ TEST_F(RunTest, ProgressLineStripsAndUpperCasesButFilesUseTheLinesAsRead) {
   EXPECT_EQ(Read(" out/ Graph.txt "), Golden("rusty_modem.txt"));
 }
 
-TEST_F(RunTest, RedirectedOutputStaysCodePage437UnderAUtf8Locale) {
+TEST_F(ControlFileAndConsoleTest, RedirectedOutputStaysCodePage437UnderAUtf8Locale) {
   // Only a terminal gets UTF-8; a file receives the bytes of the control file and
   // the graph unchanged, byte 129 in the progress line included.
   BoardLines lines;

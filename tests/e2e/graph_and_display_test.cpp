@@ -1,4 +1,5 @@
-// End-to-end runs about the call log, the graph files and their display.
+// End-to-end runs about the graph files and their display: what a failed graph leaves,
+// the command handed to the interpreter, and the colour copy.
 
 #include <gtest/gtest.h>
 
@@ -16,106 +17,9 @@
 namespace korva::testing {
 namespace {
 
-using GraphRunTest = ScratchBoard;
+using GraphAndDisplayTest = ScratchBoard;
 
-TEST_F(GraphRunTest, AMissingOrUnreadableLogStopsBeforeTheGraph) {
-  LayOut(BoardLines{}, "");
-  std::filesystem::remove(Path("logs/gt.log"));
-  const Outcome missing = Run();
-  EXPECT_EQ(missing.standard_output, kUpToTheLog + kErrorLines);
-  EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_FALSE(Exists("out/graph.txt"));
-
-  MakeDirectory("logs/gt.log");
-  const Outcome directory = Run();
-  EXPECT_EQ(directory.standard_output, kUpToTheLog + kErrorLines);
-  EXPECT_EQ(directory.exit_status, 1);
-  EXPECT_FALSE(Exists("out/graph.txt"));
-}
-
-TEST_F(GraphRunTest, AnEmptyLogDrawsEmptyBars) {
-  for (const std::string& log : {std::string(), std::string("\x1A") + AnsweredToday("14")}) {
-    LayOut(BoardLines{}, log);
-    const Outcome outcome = Run();
-    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("empty_day.txt"));
-    EXPECT_EQ(outcome.exit_status, 0);
-  }
-}
-
-TEST_F(GraphRunTest, ReadsALogLargerThanFourGiB) {
-  // The calls, a byte 26 that ends the reading, then a hole up to past 4 GiB: the
-  // file takes no disk and the run reads only its first bytes. A host that cannot
-  // open a file of 2 GiB or more fails the run; one that keeps the size in 32 bits
-  // stops reading after the 16 bytes beyond 4 GiB.
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls) + "\x1A");
-  std::filesystem::resize_file(Path("logs/gt.log"), (std::uintmax_t{1} << 32) + 16);
-  const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-}
-
-// Zones far from UTC without summer time: at any hour of the day one of the first
-// two has another date than UTC, so a run that took UTC for the local date would fail
-// in one of them (Tokyo only from 15:00 UTC on).
-const struct NamedZone {
-  const char* tz;
-  int hours_from_utc;
-} kNamedZones[] = {{"Pacific/Kiritimati", 14}, {"Pacific/Pago_Pago", -11}, {"Asia/Tokyo", 9}};
-
-std::string DayKeyAt(int hours_from_utc) {
-  const std::time_t there = std::time(nullptr) + std::time_t{hours_from_utc} * 3600;
-  const std::tm* day = std::gmtime(&there);
-  char key[32];
-  std::snprintf(key, sizeof key, "%2d-%02d", day->tm_mon + 1, day->tm_mday);
-  return key;
-}
-
-// On POSIX hosts korva reads TZ. On Windows the date is the system's, which korva.exe
-// takes from the system, never from TZ through the C runtime (which would read a zone
-// name as UTC). Under Wine the system's zone is the TZ Wine was started with, so there
-// the test runs in the zone that TZ names, once for each (tests/CMakeLists.txt).
-TEST_F(GraphRunTest, TodayIsTheDateOfTheLocalZoneEvenWhenTzNamesIt) {
-  int zones_run = 0;
-  for (const NamedZone& zone : kNamedZones) {
-    SCOPED_TRACE(zone.tz);
-    std::vector<EnvironmentChange> changes = {{"TZ", zone.tz}};
-    if (kWindowsHost) {
-      const char* const wine_zone = std::getenv("TZ");
-      if (!RunsUnderWine() || wine_zone == nullptr || std::string(wine_zone) != zone.tz) {
-        continue;
-      }
-      changes.clear();
-    }
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls, DayKeyAt(zone.hours_from_utc)));
-    const Outcome outcome = Run(changes);
-    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-    EXPECT_EQ(outcome.exit_status, 0);
-    ++zones_run;
-  }
-  if (zones_run == 0) {
-    GTEST_SKIP() << "on Windows this runs under Wine, started with TZ set to one of the zones";
-  }
-}
-
-TEST_F(GraphRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
-  BoardLines lines;
-  lines.log_directory = "Logs";
-  lines.graph_directory = "OUT";
-  LayOut(lines, "");
-  std::filesystem::remove(Path("Logs/gt.log"));
-  std::filesystem::rename(Path("Logs"), Path("LOGS"));
-  Write("LOGS/GT.LOG", LogWithTally(kRustyModemCalls));
-  std::filesystem::rename(Path("KORVA.CTL"), Path("Korva.Ctl"));
-  std::filesystem::rename(Path("OUT"), Path("out"));
-  Write("out/GRAPH.TXT", "an old graph, longer than the new one" + std::string(5000, '#'));
-
-  const Outcome outcome = Run();
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-  EXPECT_EQ(Read("out/GRAPH.TXT"), Golden("rusty_modem.txt")) << "replaced, no remains";
-}
-
-TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
+TEST_F(GraphAndDisplayTest, GraphFailuresLeaveWhatTheyMust) {
   std::array<int, 24> too_many{};
   too_many[23] = 32768;
   std::array<int, 24> too_many_at_two{};
@@ -173,7 +77,7 @@ TEST_F(GraphRunTest, GraphFailuresLeaveWhatTheyMust) {
   EXPECT_EQ(Run().exit_status, 0) << "32767 calls still fit";
 }
 
-TEST_F(GraphRunTest, TheDisplayCommandMayHoldAtMost124Bytes) {
+TEST_F(GraphAndDisplayTest, TheDisplayCommandMayHoldAtMost124Bytes) {
   // Leading spaces count in the command but not in the progress line, so the progress
   // line stays short while the command grows: "type out\" and the name.
   BoardLines lines;
@@ -194,7 +98,7 @@ TEST_F(GraphRunTest, TheDisplayCommandMayHoldAtMost124Bytes) {
   EXPECT_FALSE(Exists("out/" + std::string(107, ' ') + "graph.CBS"));
 }
 
-TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
+TEST_F(GraphAndDisplayTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
   if (kUnderUserModeEmulator) {
     GTEST_SKIP() << kEmulatorHidesSpawnFailure;
   }
@@ -237,7 +141,7 @@ TEST_F(GraphRunTest, AnInterpreterThatCannotStartEndsTheRunAfterThePlainGraph) {
   }
 }
 
-TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
+TEST_F(GraphAndDisplayTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   if (!RunsHere(Hosts::kPosixOnly)) {
     GTEST_SKIP() << "a POSIX interpreter takes the path as a positional parameter";
   }
@@ -255,7 +159,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus) {
   EXPECT_EQ(Read("args"), "-c\ncommand -p cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
 }
 
-TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
+TEST_F(GraphAndDisplayTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
   if (!RunsHere(Hosts::kWindowsOnly)) {
     GTEST_SKIP() << "cmd takes the path in double quotes";
   }
@@ -270,7 +174,7 @@ TEST_F(GraphRunTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {
   EXPECT_EQ(Read("args"), "\"" + stand_in + "\" /C type \"out 'x'&(y)\\graph.txt\"");
 }
 
-TEST_F(GraphRunTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
+TEST_F(GraphAndDisplayTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
   if (!RunsHere(Hosts::kWindowsOnly)) {
     GTEST_SKIP() << "cmd expands % and ends quoting at \" inside double quotes";
   }
@@ -312,7 +216,7 @@ TEST_F(GraphRunTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
   }
 }
 
-TEST_F(GraphRunTest, WithoutComspecTheInterpreterIsCommandComAtTheDriveRoot) {
+TEST_F(GraphAndDisplayTest, WithoutComspecTheInterpreterIsCommandComAtTheDriveRoot) {
   if (!RunsHere(Hosts::kWindowsOnly)) {
     GTEST_SKIP() << "POSIX hosts fall back to /bin/sh";
   }
@@ -328,7 +232,7 @@ TEST_F(GraphRunTest, WithoutComspecTheInterpreterIsCommandComAtTheDriveRoot) {
   }
 }
 
-TEST_F(GraphRunTest, NamesBeyondAsciiAreTheSameFileForKorvaAndTheInterpreter) {
+TEST_F(GraphAndDisplayTest, NamesBeyondAsciiAreTheSameFileForKorvaAndTheInterpreter) {
   // Code page 437: e acute, u umlaut, the pound sign and a frame corner.
   BoardLines lines;
   lines.graph_directory = "caf\x82";
@@ -342,7 +246,7 @@ TEST_F(GraphRunTest, NamesBeyondAsciiAreTheSameFileForKorvaAndTheInterpreter) {
   EXPECT_EQ(Read("caf\x82/gr\x81n\x9C\xC9.txt"), Golden("rusty_modem.txt"));
 }
 
-TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
+TEST_F(GraphAndDisplayTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
   // The interpreters' own syntax: the POSIX shell's, and cmd's outside double quotes.
   // Windows itself refuses names with | " * or control bytes, and drops the spaces that
   // end a folder's name.
@@ -428,7 +332,7 @@ TEST_F(GraphRunTest, NamesFullOfShellSyntaxOnlyEverNameFiles) {
   }
 }
 
-TEST_F(GraphRunTest, WritesTheColourCopyWhenTheOptionHoldsAY) {
+TEST_F(GraphAndDisplayTest, WritesTheColourCopyWhenTheOptionHoldsAY) {
   const struct {
     const char* option;
     bool wanted;
@@ -452,7 +356,7 @@ TEST_F(GraphRunTest, WritesTheColourCopyWhenTheOptionHoldsAY) {
   }
 }
 
-TEST_F(GraphRunTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
+TEST_F(GraphAndDisplayTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
   BoardLines lines;
   lines.colour_option = "yes";
   lines.graph_file_name = "A.B";
@@ -464,7 +368,7 @@ TEST_F(GraphRunTest, AColourNameTooShortToCutFailsAfterTheDisplay) {
   EXPECT_EQ(Read("out/A.B"), Golden("rusty_modem.txt"));
 }
 
-TEST_F(GraphRunTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
+TEST_F(GraphAndDisplayTest, AColourFileThatCannotBeWrittenFailsAfterTheDisplay) {
   const struct {
     const char* what;
     std::function<void(const std::string&)> make;

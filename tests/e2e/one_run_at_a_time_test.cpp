@@ -1,0 +1,76 @@
+// One run at a time in a board: a run waits while another program or another run
+// holds the board, and both graph files come from one run.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "support/held_board.h"
+#include "support/host.h"
+#include "support/korva_process.h"
+#include "support/scratch_board.h"
+
+namespace korva::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OneRunAtATimeTest : public ScratchBoard {
+ protected:
+  bool AppearsWithinAMinute(const std::string& relative) const {
+    for (int waited = 0; waited < 600 && !Exists(relative); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Exists(relative);
+  }
+
+  // The changes that give a run an interpreter that holds it in its display: it makes
+  // the file "held" and waits (a minute at most) until a file "release" appears.
+  std::vector<EnvironmentChange> HeldInItsDisplay() const {
+    if (kWindowsHost) {
+      return {{"COMSPEC", InterpreterStandIn()}, {"KORVA_STAND_IN_HOLD", "1"}};
+    }
+    Write("holding-interpreter",
+          "#!/bin/sh\n: > held\nwaited=0\n"
+          "while [ ! -e release ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); "
+          "done\n");
+    fs::permissions(Path("holding-interpreter"), fs::perms::owner_all);
+    return {{"COMSPEC", Path("holding-interpreter")}};
+  }
+};
+
+TEST_F(OneRunAtATimeTest, ARunWaitsWhileAnotherHoldsTheBoard) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, "");
+  // Another program holds the board as korva does: the first run waits for it.
+  auto other_program = std::make_unique<HeldBoard>(Path("KORVA.CTL"));
+  const StartedRun first = StartKorvaIn(board_, Path("../first.out"), HeldInItsDisplay());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(HasEnded(first));
+  EXPECT_FALSE(Exists("out/graph.txt")) << "the run went on while the board was held";
+  other_program.reset();
+
+  // Then the first run draws an empty day and is held in its display.
+  EXPECT_TRUE(AppearsWithinAMinute("held"));
+  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
+
+  // The second, on a log of many calls, cannot even read the control file meanwhile.
+  Write("logs/gt.log", LogWithTally(kRustyModemCalls));
+  const StartedRun second = StartKorvaIn(board_, Path("../second.out"));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(HasEnded(second));
+  EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
+
+  Write("release", "");
+  EXPECT_EQ(EndOfRun(first), 0);
+  EXPECT_EQ(EndOfRun(second), 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS")) << "both files of one run";
+}
+
+}  // namespace
+}  // namespace korva::testing
