@@ -2,6 +2,7 @@
 
 #include "graph/graph_parts.h"
 #include "settings/control_file.h"
+#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
