@@ -1,7 +1,8 @@
 #pragma once
 
 #include "calllog/hour_tally.h"
-#include "platform/platform.h"
+#include "platform/file_reading.h"
+#include "platform/local_date.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 

@@ -6,6 +6,12 @@
 #include "driver/run_driver.h"
 #include "graph/colour_graph.h"
 #include "graph/plain_graph.h"
+#include "platform/board_lock.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/file_reading.h"
+#include "platform/local_date.h"
+#include "platform/process.h"
 #include "settings/colour_slots.h"
 #include "settings/line_reader.h"
 

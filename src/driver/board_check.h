@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "calllog/call_log_scan.h"
-#include "platform/platform.h"
+#include "platform/local_date.h"
 #include "settings/control_file.h"
 #include "text/byte_stream.h"
 #include "text/text.h"

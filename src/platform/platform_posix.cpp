@@ -28,8 +28,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/board_wait.h"
-#include "platform/platform.h"
+#include "platform/board_lock.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/file_reading.h"
+#include "platform/graph_file.h"
+#include "platform/interpreter.h"
+#include "platform/local_date.h"
+#include "platform/process.h"
 #include "text/cp437_to_utf8.h"
 #include "text/run_failure.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/platform.h"
+#include "platform/file_reading.h"
 #include "settings/line_reader.h"
 #include "text/run_failure.h"
 
