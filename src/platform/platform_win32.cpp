@@ -31,7 +31,7 @@
 #include "platform/graph_file.h"
 #include "platform/interpreter.h"
 #include "platform/local_date.h"
-#include "platform/process.h"
+#include "platform/preparation.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -659,7 +659,11 @@ void UseDosCodePageOnConsole() {
 
 }  // namespace
 
-void PrepareProcess() {
+void PrepareInterpreter() {}
+void PrepareGraphFiles() {}
+void PrepareLocalDate() {}
+
+void PrepareConsole() {
   // korva writes CR LF itself. Its console lines go straight to the handle, but the C
   // runtime's stdout must never turn them into CR CR LF either.
   _setmode(_fileno(stdout), _O_BINARY);
