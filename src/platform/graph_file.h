@@ -17,4 +17,12 @@ namespace korva {
 // RunFailure before anything is written.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path);
 
+// Makes every decision OpenForWriting(dos_path) makes before it writes, and refuses
+// what it would refuse with the very same reason, without creating, changing or
+// opening anything for writing: what the name is and where its links lead, whether it
+// is a file the run reads, and whether the user korva runs as may make the new file in
+// its folder. Gives the host path of the file a run would replace (where a link
+// leads).
+Text CheckGraphFile(const Text& dos_path);
+
 }  // namespace korva

@@ -1,7 +1,7 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
-// to disk, given the old file's mode and owner, and renamed over it. Nothing here is
-// Linux-only; the decisions made before anything is written (graph_target_posix.cpp)
-// are.
+// to disk, given the old file's mode and owner, and renamed over it; and the dry check
+// that decides what the writer would refuse. Nothing here is Linux-only; the decisions
+// both take before anything is written (graph_target_posix.cpp) are in part.
 
 #include "platform/graph_file.h"
 
@@ -35,6 +35,11 @@ Text TemporaryName(const Text& name, unsigned number) {
   return "." + name.substr(0, room) + suffix;
 }
 
+// The failure of a new file that cannot be made in the graph's folder.
+RunFailure CannotCreate(int error, const GraphTarget& target) {
+  return SystemFailure(error, "cannot create the graph file", target.place.host_path);
+}
+
 // A graph file written whole or not at all: the bytes go to a new file beside the old
 // one, which is flushed to disk, given the old file's mode and owner, and only then
 // renamed over it. Unwinding to the error trap removes the new file and leaves the old
@@ -55,11 +60,11 @@ class ReplacingWriter final : public ByteSink {
         file_ = Descriptor(made);
         ArmTemporary(target_.place.directory.Get(), temporary_);
       } else if (error != EEXIST) {
-        throw SystemFailure(error, "cannot create the graph file", HostPath());
+        throw CannotCreate(error, target_);
       }
     }
     if (!file_.Valid()) {
-      throw SystemFailure(EEXIST, "cannot create the graph file", HostPath());
+      throw CannotCreate(EEXIST, target_);
     }
   }
   ~ReplacingWriter() override {
@@ -127,6 +132,17 @@ class ReplacingWriter final : public ByteSink {
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
   return std::make_unique<ReplacingWriter>(dos_path);
+}
+
+// Making the new file asks of its folder what faccessat asks here: that the user korva
+// runs as may write an entry there and search it.
+Text CheckGraphFile(const Text& dos_path) {
+  const GraphTarget target = ResolveGraphTarget(dos_path);
+  if (faccessat(target.place.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    throw CannotCreate(error, target);
+  }
+  return target.place.host_path;
 }
 
 void PrepareGraphFiles() {

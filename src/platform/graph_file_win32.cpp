@@ -1,5 +1,6 @@
 // Replacing a graph file whole on a Windows host: the bytes go to a hidden file beside
-// it, flushed to the disk and renamed over the old file with MoveFileExW.
+// it, flushed to the disk and renamed over the old file with MoveFileExW; and the dry
+// check that decides what the writer would refuse.
 
 #include "platform/graph_file.h"
 
@@ -64,6 +65,10 @@ class UnfinishedFiles {
 // waits that long for it, no longer.
 constexpr int kReplaceTries = 50;
 constexpr DWORD kReplacePause = 100;  // milliseconds
+
+RunFailure CannotCreate(DWORD error, const GraphTarget& target) {
+  return SystemFailure(error, "cannot create", target.path);
+}
 
 bool HeldByAnother(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
@@ -136,7 +141,7 @@ class ReplacingWriter final : public ByteSink {
       }
       UnfinishedFiles::Instance().Drop(temporary, false);
       if (opened.error != ERROR_FILE_EXISTS || attempt == 100) {
-        throw SystemFailure(opened.error, "cannot create", Path());
+        throw CannotCreate(opened.error, target_);
       }
     }
   }
@@ -166,10 +171,50 @@ class ReplacingWriter final : public ByteSink {
   OwnedHandle file_;
 };
 
+// The folder the new file would be made in, as a path that opens it: without its last
+// separator, but for a root ("\" or "C:\"); the current one for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  std::wstring folder = DirectoryPart(path);
+  if (folder.empty()) {
+    return L".";
+  }
+  const wchar_t last = folder.back();
+  if (folder.size() > 1 && (last == L'\\' || last == L'/') && folder[folder.size() - 2] != L':') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// The error making a file in `folder` would give for the folder itself, or
+// ERROR_SUCCESS: a missing folder or a file in its place is a path not found, and a
+// folder the user korva runs as may not add a file to cannot be opened for that.
+DWORD CreationRefusal(const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  const OpenedFile opened = OpenFile(folder, FILE_ADD_FILE | SYNCHRONIZE, kShareEverything,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const OwnedHandle opened_folder(opened.handle);
+  return opened_folder.Valid() ? ERROR_SUCCESS : opened.error;
+}
+
 }  // namespace
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
   return std::make_unique<ReplacingWriter>(dos_path);
+}
+
+Text CheckGraphFile(const Text& dos_path) {
+  const GraphTarget target = ResolveGraphTarget(dos_path);
+  if (const DWORD refused = CreationRefusal(FolderOf(target.replaced))) {
+    throw CannotCreate(refused, target);
+  }
+  return target.replaced == Widened(target.path) ? target.path : Narrowed(target.replaced);
 }
 
 // The handler that removes unfinished graph files comes with the first of them

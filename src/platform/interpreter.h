@@ -12,4 +12,9 @@ namespace korva {
 // cannot be started is a RunFailure.
 void ShowThroughInterpreter(const Text& dos_path);
 
+// Refuses, with the reason ShowThroughInterpreter would give, an interpreter it could
+// not start (no such file, a folder, a file the user korva runs as may not execute)
+// and, on Windows, a path it cannot quote; starts nothing.
+void CheckInterpreter(const Text& dos_path);
+
 }  // namespace korva

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,10 @@ namespace korva {
 namespace {
 
 constexpr int kInheritedOutput = -1;
+
+RunFailure CannotStart(int error, const Text& interpreter) {
+  return SystemFailure(error, "cannot start", interpreter);
+}
 
 // The command interpreter, started on the graph file's host path. The path travels
 // as a positional parameter, so no byte of it is ever parsed as shell syntax, and
@@ -72,7 +77,7 @@ class InterpreterChild {
     posix_spawnattr_destroy(&attributes);
     if (refused != 0) {
       child_ = 0;
-      throw SystemFailure(refused, "cannot start", interpreter);
+      throw CannotStart(refused, interpreter);
     }
   }
   ~InterpreterChild() {
@@ -200,11 +205,32 @@ void MarkInheritedDescriptorsCloseOnExec() {
   }
 }
 
-// COMSPEC when it is set and not empty, taken as a path (PATH is not searched);
-// otherwise the system's shell.
-Text Interpreter() {
+// What the display starts: COMSPEC when it is set and not empty, taken as a path (PATH
+// is not searched), otherwise the system's shell; and the graph's host path for it.
+struct Display {
+  Text interpreter;
+  Text host_path;
+};
+
+Display DisplayOf(const Text& dos_path) {
   const char* comspec = std::getenv("COMSPEC");
-  return (comspec != nullptr && *comspec != '\0') ? comspec : "/bin/sh";
+  return Display{(comspec != nullptr && *comspec != '\0') ? comspec : "/bin/sh",
+                 HostPath(dos_path)};
+}
+
+// The errno posix_spawn would give for an interpreter that cannot be started, 0 for
+// one that can: execve refuses a file the effective user may not execute, and with
+// EACCES anything that is no regular file. What the file holds (no program, a script
+// whose own interpreter is missing) only the start itself tells.
+int StartRefusal(const Text& interpreter) {
+  if (faccessat(AT_FDCWD, interpreter.c_str(), X_OK, AT_EACCESS) != 0) {
+    return errno;
+  }
+  struct stat info;
+  if (stat(interpreter.c_str(), &info) != 0) {
+    return errno;
+  }
+  return S_ISREG(info.st_mode) ? 0 : EACCES;
 }
 
 }  // namespace
@@ -217,10 +243,10 @@ void PrepareInterpreter() {
 }
 
 void ShowThroughInterpreter(const Text& dos_path) {
-  const Text interpreter = Interpreter();
-  const Text host_path = HostPath(dos_path);
+  const Display display = DisplayOf(dos_path);
+  const Text& interpreter = display.interpreter;
   if (!ConsoleIsUtf8Terminal()) {
-    InterpreterChild child(interpreter, host_path, kInheritedOutput);
+    InterpreterChild child(interpreter, display.host_path, kInheritedOutput);
     child.Wait();
     return;
   }
@@ -233,9 +259,16 @@ void ShowThroughInterpreter(const Text& dos_path) {
   }
   Descriptor read_end(ends[0]);
   Descriptor write_end(ends[1]);
-  InterpreterChild child(interpreter, host_path, write_end.Get());
+  InterpreterChild child(interpreter, display.host_path, write_end.Get());
   write_end.Close();
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter);
+}
+
+void CheckInterpreter(const Text& dos_path) {
+  const Display display = DisplayOf(dos_path);
+  if (const int refused = StartRefusal(display.interpreter)) {
+    throw CannotStart(refused, display.interpreter);
+  }
 }
 
 }  // namespace korva

@@ -83,6 +83,10 @@ struct StandardHandles {
   }
 };
 
+RunFailure CannotStart(DWORD error, const Text& dos_path) {
+  return SystemFailure(error, "cannot start the command interpreter for", dos_path);
+}
+
 // COMSPEC when it is set and not empty, taken as a path; otherwise the DOS default.
 std::wstring Interpreter() {
   const DWORD size = GetEnvironmentVariableW(L"COMSPEC", nullptr, 0);
@@ -105,10 +109,29 @@ void RefuseUnquotablePath(const Text& dos_path) {
   }
 }
 
-// The interpreter's command line: "type" and the graph's path in double quotes.
-std::wstring CommandLine(const std::wstring& interpreter, const Text& dos_path) {
+// What the display starts: the interpreter, and its command line of "type" and the
+// graph's path in double quotes.
+struct Display {
+  std::wstring interpreter;
+  std::wstring command_line;
+};
+
+Display DisplayOf(const Text& dos_path) {
   RefuseUnquotablePath(dos_path);
-  return L"\"" + interpreter + L"\" /C type \"" + Widened(HostPath(dos_path)) + L"\"";
+  const std::wstring interpreter = Interpreter();
+  return Display{interpreter,
+                 L"\"" + interpreter + L"\" /C type \"" + Widened(HostPath(dos_path)) + L"\""};
+}
+
+// The error CreateProcessW would give for an interpreter it cannot start, or
+// ERROR_SUCCESS: it opens the program for executing as this does, which a missing file,
+// a folder and a file the user korva runs as may not execute refuse. What the file holds
+// (no program at all) only the start itself tells.
+DWORD StartRefusal(const std::wstring& interpreter) {
+  const OpenedFile opened = OpenFile(interpreter, FILE_EXECUTE | SYNCHRONIZE,
+                                     FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
+  const OwnedHandle program(opened.handle);
+  return program.Valid() ? ERROR_SUCCESS : opened.error;
 }
 
 }  // namespace
@@ -117,8 +140,7 @@ std::wstring CommandLine(const std::wstring& interpreter, const Text& dos_path) 
 void PrepareInterpreter() {}
 
 void ShowThroughInterpreter(const Text& dos_path) {
-  const std::wstring interpreter = Interpreter();
-  std::wstring command_line = CommandLine(interpreter, dos_path);
+  Display display = DisplayOf(dos_path);
   const StandardHandles standard;
   std::vector<HANDLE> passed = standard.Copied();
   // Only these three reach the interpreter, whatever else korva holds inheritable
@@ -133,17 +155,24 @@ void ShowThroughInterpreter(const Text& dos_path) {
   startup.lpAttributeList = handle_list.Get();
   PROCESS_INFORMATION child{};
   // The interpreter is named as a path, so no search along PATH takes place.
-  if (CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr,
+  if (CreateProcessW(display.interpreter.c_str(), display.command_line.data(), nullptr, nullptr,
                      passed.empty() ? FALSE : TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                      &startup.StartupInfo, &child) == 0) {
     const DWORD failure = GetLastError();
-    throw SystemFailure(failure, "cannot start the command interpreter for", dos_path);
+    throw CannotStart(failure, dos_path);
   }
   const OwnedHandle process(child.hProcess);
   const OwnedHandle thread(child.hThread);
   if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0) {
     const DWORD failure = GetLastError();
     throw SystemFailure(failure, "cannot wait for the command interpreter for", dos_path);
+  }
+}
+
+void CheckInterpreter(const Text& dos_path) {
+  const Display display = DisplayOf(dos_path);
+  if (const DWORD refused = StartRefusal(display.interpreter)) {
+    throw CannotStart(refused, dos_path);
   }
 }
 
