@@ -23,9 +23,9 @@
 #include "platform/graph_file.h"
 #include "platform/interpreter.h"
 #include "support/host.h"
-#include "text/run_failure.h"
+#include "unit/dry_check_test.h"
 
-namespace korva {
+namespace korva::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,15 +33,6 @@ namespace fs = std::filesystem;
 // The users a decision is taken as: the test's own, or one that owns nothing here.
 enum class User { kOwn, kOther };
 constexpr uid_t kOtherUid = 65534;
-
-// "accepted: " and what the operation gave, or the reason it failed with.
-std::string Decision(const std::function<std::string()>& operation) {
-  try {
-    return "accepted: " + operation();
-  } catch (const RunFailure& failure) {
-    return failure.what();
-  }
-}
 
 bool BecomeOtherUser() {
   return setgroups(0, nullptr) == 0 && setresgid(kOtherUid, kOtherUid, kOtherUid) == 0 &&
@@ -92,26 +83,6 @@ std::string DecidedInChild(const fs::path& folder, User user,
   return decision;
 }
 
-// Every entry under `root`, links not followed, with what it holds: what a check must
-// leave as it was.
-std::vector<std::string> TreeOf(const fs::path& root) {
-  std::vector<std::string> tree;
-  for (auto entry = fs::recursive_directory_iterator(root); entry != fs::end(entry); ++entry) {
-    std::string line = fs::relative(entry->path(), root).string();
-    if (entry->is_symlink()) {
-      line += " -> " + fs::read_symlink(entry->path()).string();
-    } else if (entry->is_regular_file()) {
-      std::ifstream in(entry->path(), std::ios::binary);
-      line += ": " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    tree.push_back(line);
-  }
-  std::sort(tree.begin(), tree.end());
-  return tree;
-}
-
-const std::string kNewGraph = "the new graph\r\n";
-
 class DryCheckTest : public ::testing::Test {
  public:
   void SetUp() override { FreshBoard(); }
@@ -143,14 +114,10 @@ class DryCheckTest : public ::testing::Test {
     out << bytes;
     ASSERT_TRUE(out.good()) << relative;
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(board_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   void Link(const std::string& target, const std::string& relative) const {
     fs::create_symlink(target, board_ / relative);
   }
-  // A folder of the board that only its owner, the test's user, may write.
+  // A folder of the board that only root may write (mode 555).
   void ReadOnlyFolder(const std::string& relative) const {
     fs::create_directories(board_ / relative);
     fs::permissions(board_ / relative, fs::perms::owner_read | fs::perms::owner_exec |
@@ -315,20 +282,10 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
     EXPECT_EQ(TreeOf(board_), before) << "the check changed the board";
     const std::string written = DecidedInChild(board_, row.user, [&] {
       read_inputs();
-      const auto graph = OpenForWriting(row.graph);
-      graph->Write(kNewGraph);
-      graph->Close();
-      return std::string();
+      return WriteNewGraph(row.graph);
     });
     EXPECT_EQ(checked, row.decision);
-    const std::string accepted = "accepted: ";
-    if (checked.compare(0, accepted.size(), accepted) == 0) {
-      EXPECT_EQ(written, accepted);
-      EXPECT_EQ(Read(checked.substr(accepted.size())), kNewGraph) << "written elsewhere";
-    } else {
-      EXPECT_EQ(written, checked);
-      EXPECT_EQ(TreeOf(board_), before) << "the refused graph changed the board";
-    }
+    ExpectTheWriterAgrees(checked, written, board_, before);
   }
 }
 
@@ -377,14 +334,13 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
     const std::string checked =
         DecidedInChild(board_, row.user, with_comspec([] { CheckInterpreter("graph.txt"); }));
     EXPECT_EQ(checked, row.decision);
-    if (row.decision == "accepted: " || !testing::kUnderUserModeEmulator) {
+    if (row.decision == "accepted: " || !kUnderUserModeEmulator) {
       const std::string started = DecidedInChild(
           board_, row.user, with_comspec([] { ShowThroughInterpreter("graph.txt"); }));
-      EXPECT_EQ(started, checked) << "(under qemu-user: " << testing::kEmulatorHidesSpawnFailure
-                                  << ")";
+      EXPECT_EQ(started, checked) << "(under qemu-user: " << kEmulatorHidesSpawnFailure << ")";
     }
   }
 }
 
 }  // namespace
-}  // namespace korva
+}  // namespace korva::testing

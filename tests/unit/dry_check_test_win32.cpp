@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,42 +18,15 @@
 #include "platform/file_reading.h"
 #include "platform/graph_file.h"
 #include "platform/interpreter.h"
-#include "text/run_failure.h"
+#include "unit/dry_check_test.h"
 
-namespace korva {
+namespace korva::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNewGraph = "the new graph\r\n";
-const std::string kAccepted = "accepted: ";
-
-// kAccepted and what the operation gave, or the reason it failed with.
-std::string Decision(const std::function<std::string()>& operation) {
-  try {
-    return kAccepted + operation();
-  } catch (const RunFailure& failure) {
-    return failure.what();
-  }
-}
-
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
-}
-
-// Every entry under `root` with what it holds: what a check must leave as it was.
-std::vector<std::string> TreeOf(const fs::path& root) {
-  std::vector<std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string line = fs::relative(entry.path(), root).string();
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      line += ": " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    tree.push_back(line);
-  }
-  std::sort(tree.begin(), tree.end());
-  return tree;
 }
 
 // COMSPEC as a row wants it (an empty text: unset) for as long as this lives.
@@ -102,10 +76,6 @@ class DryCheckTest : public ::testing::Test {
     std::ofstream out(board_ / relative, std::ios::binary | std::ios::trunc);
     out << bytes;
     ASSERT_TRUE(out.good()) << relative;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(board_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
  protected:
@@ -175,20 +145,9 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
     const std::vector<std::string> before = TreeOf(board_);
     const std::string checked = Decision([&] { return CheckGraphFile(row.graph); });
     EXPECT_EQ(TreeOf(board_), before) << "the check changed the board";
-    const std::string written = Decision([&] {
-      const auto graph = OpenForWriting(row.graph);
-      graph->Write(kNewGraph);
-      graph->Close();
-      return std::string();
-    });
+    const std::string written = Decision([&] { return WriteNewGraph(row.graph); });
     EXPECT_TRUE(StartsWith(checked, row.decision)) << checked;
-    if (StartsWith(checked, kAccepted)) {
-      EXPECT_EQ(written, kAccepted);
-      EXPECT_EQ(Read(checked.substr(kAccepted.size())), kNewGraph) << "written elsewhere";
-    } else {
-      EXPECT_EQ(written, checked);
-      EXPECT_EQ(TreeOf(board_), before) << "the refused graph changed the board";
-    }
+    ExpectTheWriterAgrees(checked, written, board_, before);
   }
 }
 
@@ -227,4 +186,4 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
 }
 
 }  // namespace
-}  // namespace korva
+}  // namespace korva::testing
