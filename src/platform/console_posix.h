@@ -1,6 +1,6 @@
 #pragma once
 
-// What the interpreter room asks of the POSIX console room.
+// What the interpreter room asks of the POSIX console room. Nothing here is Linux-only.
 
 namespace korva {
 

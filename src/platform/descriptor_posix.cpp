@@ -1,4 +1,5 @@
 // Writing every byte and naming a kind of file, for every room of the POSIX host.
+// Nothing here is Linux-only.
 
 #include "platform/descriptor_posix.h"
 

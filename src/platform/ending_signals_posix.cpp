@@ -1,4 +1,5 @@
-// The ending signals' handler on a POSIX host (see ending_signals_posix.h).
+// The ending signals' handler on a POSIX host (see ending_signals_posix.h). Nothing
+// here is Linux-only.
 
 #include "platform/ending_signals_posix.h"
 

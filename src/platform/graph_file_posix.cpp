@@ -1,7 +1,7 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
 // to disk, given the old file's mode and owner, and renamed over it; and the dry check
-// that decides what the writer would refuse. Nothing here is Linux-only; the decisions
-// both take before anything is written (graph_target_posix.cpp) are in part.
+// that decides what the writer would refuse. Nothing here is Linux-only; part of the
+// decisions both take before anything is written is (graph_target_posix.cpp).
 
 #include "platform/graph_file.h"
 

@@ -1,4 +1,6 @@
 // The graph target's resolution on a POSIX host (see graph_target_posix.h).
+// Linux-only: the O_PATH look at the name and readlinkat(fd, "") in ResolveAt and
+// ReadOwnLink.
 
 #include "platform/graph_target_posix.h"
 

@@ -4,8 +4,9 @@
 // file is renamed onto, and the file it replaces, if any. Decided from the files
 // themselves, never from a name looked at earlier, and the one place where every
 // refusal before writing is made, for the writer and for the dry check alike.
-// Linux-only: a name is looked at through an O_PATH descriptor (FreeBSD 14 has O_PATH
-// too, macOS none), and a link read from that descriptor with readlinkat(fd, "").
+// Linux-only: a name is looked at through an O_PATH descriptor, and a link read from
+// that descriptor with readlinkat(fd, ""); a BSD or macOS port would look at the name
+// with fstatat and readlinkat on its folder instead.
 
 #include <sys/stat.h>
 

@@ -1,10 +1,11 @@
 // Showing the graph on a POSIX host: the interpreter (COMSPEC, else /bin/sh) started
 // with posix_spawn, the graph's path handed to it as a positional parameter. On a
 // UTF-8 terminal its output goes through a pipe and is converted on its way.
-// Linux-only, each with a fallback or a near twin elsewhere: pipe2 (the BSDs have it,
-// macOS not), close_range with CLOSE_RANGE_CLOEXEC (Linux 5.11 and glibc 2.34; used
-// only where the headers have it), the listing of /proc/self/fd (the BSDs and macOS
-// have /dev/fd), and FIONREAD on a pipe (the BSDs and macOS have it too).
+// Linux-only: pipe2 (the BSDs have it, macOS not), close_range with CLOSE_RANGE_CLOEXEC
+// (Linux 5.11 and glibc 2.34, compiled only where the headers have it) and the listing
+// of /proc/self/fd (the BSDs and macOS have /dev/fd), whose fallback, every descriptor
+// up to _SC_OPEN_MAX, works anywhere. FIONREAD on a pipe is no POSIX call, but Linux,
+// the BSDs and macOS all have it.
 
 #include "platform/interpreter.h"
 

@@ -1,4 +1,5 @@
 // The walk of a host path, one directory descriptor at a time (see path_walk_posix.h).
+// Nothing here is Linux-only.
 
 #include "platform/path_walk_posix.h"
 

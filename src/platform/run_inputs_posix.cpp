@@ -1,4 +1,5 @@
-// The files a run reads, opened and remembered (see run_inputs_posix.h).
+// The files a run reads, opened and remembered (see run_inputs_posix.h). Nothing here
+// is Linux-only.
 
 #include "platform/run_inputs_posix.h"
 
