@@ -4,6 +4,7 @@
 
 #include "calllog/numeric_value.h"
 #include "calllog/scan_passes.h"
+#include "platform/dos_path.h"
 #include "text/run_failure.h"
 
 namespace korva {

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "calllog/hour_tally.h"
-#include "platform/platform.h"
+#include "platform/file_reading.h"
+#include "platform/local_date.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
 
 struct ScanTuning;  // calllog/log_pass.h
-
-// How the scan opens the log: the host's files, or memory in tests.
-using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;
 
 // The five characters a line of today holds: month, hyphen, day, each two digits,
 // with a space in place of the month's leading zero (5 March gives " 3-05").

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "calllog/log_pass.h"
-#include "platform/platform.h"
+#include "platform/local_date.h"
 
 namespace korva {
 

@@ -6,15 +6,16 @@
 #include "driver/check_report.h"
 #include "driver/error_trap.h"
 #include "driver/run_phases.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+#include "platform/file_reading.h"
+#include "platform/graph_file.h"
+#include "platform/interpreter.h"
+#include "platform/local_date.h"
+#include "platform/process.h"
 
 namespace korva {
 namespace {
-
-// Until the host layer decides these without writing or starting anything, the check
-// leaves them to a run.
-void CheckGraphFile(const Text&) {}
-void CheckInterpreter(const Text&) {}
 
 void PrintLine(const Text& line) {
   WriteConsole(line + kHostLineEnd);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "text/run_failure.h"
 
 namespace korva {

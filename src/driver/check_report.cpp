@@ -3,6 +3,7 @@
 #include "calllog/call_log_scan.h"
 #include "driver/run_phases.h"
 #include "graph/graph_parts.h"
+#include "platform/local_date.h"
 #include "settings/colour_slots.h"
 #include "settings/line_reader.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "calllog/hour_tally.h"
-#include "platform/platform.h"
+#include "platform/local_date.h"
 #include "settings/control_file.h"
 #include "text/byte_stream.h"
 #include "text/text.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "driver/centre_line.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "text/run_failure.h"
 
 namespace korva {

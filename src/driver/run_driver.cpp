@@ -3,7 +3,11 @@
 #include "driver/centre_line.h"
 #include "driver/error_trap.h"
 #include "driver/run_phases.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/graph_file.h"
+#include "platform/interpreter.h"
+#include "platform/local_date.h"
+#include "platform/process.h"
 
 namespace korva {
 namespace {

@@ -3,6 +3,8 @@
 #include "calllog/call_log_scan.h"
 #include "graph/colour_graph.h"
 #include "graph/plain_graph.h"
+#include "platform/board_lock.h"
+#include "platform/dos_path.h"
 #include "settings/colour_slots.h"
 #include "text/run_failure.h"
 

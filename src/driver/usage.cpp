@@ -1,7 +1,8 @@
 #include "driver/usage.h"
 
 #include "driver/error_trap.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace korva {
 namespace {

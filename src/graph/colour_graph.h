@@ -4,9 +4,9 @@
 
 #include "calllog/hour_tally.h"
 #include "graph/graph_parts.h"
-#include "platform/platform.h"
 #include "settings/colour_slots.h"
 #include "settings/control_file.h"
+#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
@@ -18,7 +18,6 @@ Text ColourFileName(const Text& graph_file_name);
 // Writes the 22-line colour graph beside the plain one, indenting the board name by
 // `name_indent` as the plain graph did.
 void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,
-                      const HourTally& tally, std::int64_t name_indent,
-                      const OutputOpener& open = OpenForWriting);
+                      const HourTally& tally, std::int64_t name_indent, const OutputOpener& open);
 
 }  // namespace korva

@@ -5,11 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
 
 #include "calllog/hour_tally.h"
-#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
@@ -23,9 +20,6 @@ constexpr char kBottomRight = '\xBC';
 constexpr char kTeeDown = '\xCB';
 constexpr char kTeeUp = '\xCA';
 constexpr char kEsc = '\x1B';
-
-// How a graph writer opens its file: the host's files, or memory in tests.
-using OutputOpener = std::function<std::unique_ptr<ByteSink>(const Text& dos_path)>;
 
 // GraphDirectory, one backslash, the file name: nothing trimmed or added.
 Text GraphPath(const Text& graph_directory, const Text& file_name);

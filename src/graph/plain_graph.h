@@ -4,8 +4,8 @@
 
 #include "calllog/hour_tally.h"
 #include "graph/graph_parts.h"
-#include "platform/platform.h"
 #include "settings/control_file.h"
+#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
@@ -19,6 +19,6 @@ Text PlainGraphRow(int row, const std::array<Text, 24>& bars);
 // 32767 calls fails before the file is opened; a board name of 82 bytes or more fails
 // after the title line has been written.
 std::int64_t WritePlainGraph(const ControlSettings& settings, const HourTally& tally,
-                             const OutputOpener& open = OpenForWriting);
+                             const OutputOpener& open);
 
 }  // namespace korva

@@ -1,6 +1,6 @@
 #include "settings/control_file.h"
 
-#include "platform/platform.h"
+#include "platform/file_reading.h"
 #include "settings/line_reader.h"
 #include "text/run_failure.h"
 

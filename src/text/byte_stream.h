@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 
 #include "text/text.h"
 
@@ -23,6 +25,12 @@ class ByteSink {
   // Ends the use of the sink and reports a failure that only closing reveals.
   virtual void Close() = 0;
 };
+
+// How a graph writer opens its file: the host's files, or memory in tests.
+using OutputOpener = std::function<std::unique_ptr<ByteSink>(const Text& dos_path)>;
+
+// How the call-log scan opens the log: the host's files, or memory in tests.
+using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;
 
 // Writes the line's bytes and CR LF; nothing else is ever added or changed.
 inline void WriteTextLine(ByteSink& sink, const Text& line) {

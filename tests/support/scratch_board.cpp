@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/platform.h"
+#include "platform/local_date.h"
 #include "support/host.h"
 #include "text/cp437_to_utf8.h"
 

@@ -7,7 +7,8 @@
 
 #include "calllog/call_log_scan.h"
 #include "driver/error_trap.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
 #include "text/text.h"

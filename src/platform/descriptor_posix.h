@@ -1,0 +1,58 @@
+#pragma once
+
+// What every room of the POSIX host shares: an owned file descriptor, the failure that
+// carries the host's error text, writing every byte, and the words for a kind of file.
+// Nothing here is Linux-only.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <utility>
+
+#include "text/run_failure.h"
+#include "text/text.h"
+
+namespace korva {
+
+// `error` is the errno of the failed call, taken before anything else could change it.
+inline RunFailure SystemFailure(int error, const Text& what, const Text& path) {
+  return RunFailure(what + " " + path + ": " + std::strerror(error));
+}
+
+// One owned file descriptor; closing it twice is prevented.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  ~Descriptor() { Close(); }
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+  }
+
+  int Get() const { return descriptor_; }
+  bool Valid() const { return descriptor_ >= 0; }
+  // Gives the descriptor up; the caller closes it.
+  int Release() { return std::exchange(descriptor_, -1); }
+  void Close() {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+
+ private:
+  int descriptor_;
+};
+
+// Writes all of `bytes`, again after an interrupted write; a failure names `what`.
+void WriteAll(int descriptor, const Text& bytes, const Text& what);
+
+// What a file of this mode is, for a reason: "a directory", "a named pipe" and so on.
+Text TypeOfFile(mode_t mode);
+
+}  // namespace korva

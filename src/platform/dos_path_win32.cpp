@@ -1,0 +1,32 @@
+// DOS paths on a Windows host: used as the host's own paths, which already ignore
+// letter case.
+
+#include "platform/dos_path.h"
+
+#include <string>
+
+#include "platform/win32_files.h"
+
+namespace korva {
+
+Text HostPath(const Text& dos_path) {
+  return dos_path;
+}
+
+PathProbe ProbePath(const Text& dos_path) {
+  PathProbe probe;
+  probe.host_path = HostPath(dos_path);
+  const std::wstring wide_path = Widened(probe.host_path);
+  const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+  const DWORD error = GetLastError();
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    probe.host_error = "Windows error " + std::to_string(error);
+    return probe;
+  }
+  probe.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory
+               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? PathKind::kOther
+                                                            : PathKind::kRegularFile;
+  return probe;
+}
+
+}  // namespace korva

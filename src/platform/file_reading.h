@@ -1,0 +1,17 @@
+#pragma once
+
+// Reading the files a run takes its input from: the control file and the call log.
+
+#include <memory>
+
+#include "text/byte_stream.h"
+#include "text/text.h"
+
+namespace korva {
+
+// Opens an existing file for reading, no further than the size it has now. A missing
+// file, a directory or any file that cannot be read is a RunFailure. The file is
+// remembered as one the run reads, so that no graph file may replace it.
+std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path);
+
+}  // namespace korva

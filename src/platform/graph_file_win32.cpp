@@ -1,0 +1,224 @@
+// Replacing a graph file whole on a Windows host: the bytes go to a hidden file beside
+// it, flushed to the disk and renamed over the old file with MoveFileExW; and the dry
+// check that decides what the writer would refuse.
+
+#include "platform/graph_file.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <mutex>
+#include <vector>
+
+#include "platform/graph_target_win32.h"
+#include "platform/preparation.h"
+#include "platform/win32_files.h"
+
+namespace korva {
+namespace {
+
+// The temporary graph files not yet renamed into place, for Ctrl+C, Ctrl+Break and a
+// closed console window, which end korva from a thread of their own without unwinding.
+class UnfinishedFiles {
+ public:
+  static UnfinishedFiles& Instance() {
+    static UnfinishedFiles files;
+    return files;
+  }
+
+  void Add(const std::wstring& path) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!handler_installed_) {
+      handler_installed_ = SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE) != 0;
+    }
+    paths_.push_back(path);
+  }
+
+  // Removes the file if `remove` and forgets it.
+  void Drop(const std::wstring& path, bool remove) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (remove) {
+      DeleteFileW(path.c_str());
+    }
+    paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
+  }
+
+ private:
+  // The files are open with FILE_SHARE_DELETE, so they go as soon as korva's handles
+  // close on its way out. FALSE: the next handler, and finally Windows' own end of the
+  // process, still run.
+  static BOOL WINAPI RemoveOnInterrupt(DWORD) {
+    UnfinishedFiles& files = Instance();
+    std::lock_guard<std::mutex> hold(files.mutex_);
+    for (const std::wstring& path : files.paths_) {
+      DeleteFileW(path.c_str());
+    }
+    files.paths_.clear();
+    return FALSE;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+  bool handler_installed_ = false;
+};
+
+// A reader showing the old graph to a caller may hold it open for a moment; the rename
+// waits that long for it, no longer.
+constexpr int kReplaceTries = 50;
+constexpr DWORD kReplacePause = 100;  // milliseconds
+
+RunFailure CannotCreate(DWORD error, const GraphTarget& target) {
+  return SystemFailure(error, "cannot create", target.path);
+}
+
+bool HeldByAnother(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Replaces the graph file whole: the bytes go to a hidden file beside it, which Close()
+// flushes to the disk and renames over the old file. Until then, and whenever the run
+// fails or is interrupted before, the old file stays exactly as it was and the hidden
+// one is removed.
+class ReplacingWriter final : public ByteSink {
+ public:
+  explicit ReplacingWriter(const Text& dos_path)
+      : target_(ResolveGraphTarget(dos_path)), file_(INVALID_HANDLE_VALUE) {
+    CreateTemporaryFile();
+  }
+  ~ReplacingWriter() override {
+    file_.Release();
+    if (!temporary_.empty()) {
+      UnfinishedFiles::Instance().Drop(temporary_, true);
+    }
+  }
+  ReplacingWriter(const ReplacingWriter&) = delete;
+  ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, Path()); }
+
+  void Close() override {
+    if (FlushFileBuffers(file_.Get()) == 0) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot write", Path());
+    }
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = target_.attributes;
+    if (SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot set the attributes of", Path());
+    }
+    target_.rights.GiveTo(file_.Get(), Path());
+    if (!file_.Release()) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot close", Path());
+    }
+    RenameOverTheOldFile();
+    UnfinishedFiles::Instance().Drop(temporary_, false);
+    temporary_.clear();
+  }
+
+ private:
+  const Text& Path() const { return target_.path; }
+
+  // Beside the graph, named after it, and hidden so the board lists only the graph.
+  void CreateTemporaryFile() {
+    const std::wstring& replaced = target_.replaced;
+    const std::wstring name = replaced.substr(DirectoryPart(replaced).size());
+    for (unsigned attempt = 0;; ++attempt) {
+      wchar_t marker[32];
+      std::swprintf(marker, sizeof marker / sizeof marker[0], L".korva-%lx%04x",
+                    static_cast<unsigned long>(GetCurrentProcessId()),
+                    (GetTickCount() + attempt * 7919u) & 0xFFFFu);
+      const std::wstring temporary = DirectoryPart(replaced) + name + marker;
+      UnfinishedFiles::Instance().Add(temporary);
+      const OpenedFile opened =
+          OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                   FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+      if (opened.handle != INVALID_HANDLE_VALUE) {
+        file_.Reset(opened.handle);
+        temporary_ = temporary;
+        return;
+      }
+      UnfinishedFiles::Instance().Drop(temporary, false);
+      if (opened.error != ERROR_FILE_EXISTS || attempt == 100) {
+        throw CannotCreate(opened.error, target_);
+      }
+    }
+  }
+
+  void RenameOverTheOldFile() const {
+    for (int tried = 1;; ++tried) {
+      if (MoveFileExW(temporary_.c_str(), target_.replaced.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return;
+      }
+      const DWORD error = GetLastError();
+      if (!HeldByAnother(error)) {
+        throw SystemFailure(error, "cannot replace the graph file", Path());
+      }
+      if (tried == kReplaceTries) {
+        throw SystemFailure(
+            error,
+            "cannot replace, within 5 seconds (another program may hold it open), the graph file",
+            Path());
+      }
+      Sleep(kReplacePause);
+    }
+  }
+
+  GraphTarget target_;
+  std::wstring temporary_;
+  OwnedHandle file_;
+};
+
+// The folder the new file would be made in, as a path that opens it: without its last
+// separator, but for a root ("\" or "C:\"); the current one for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  std::wstring folder = DirectoryPart(path);
+  if (folder.empty()) {
+    return L".";
+  }
+  const wchar_t last = folder.back();
+  if (folder.size() > 1 && (last == L'\\' || last == L'/') && folder[folder.size() - 2] != L':') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// The error making a file in `folder` would give for the folder itself, or
+// ERROR_SUCCESS: a missing folder or a file in its place is a path not found, and a
+// folder the user korva runs as may not add a file to cannot be opened for that.
+DWORD CreationRefusal(const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  const OpenedFile opened = OpenFile(folder, FILE_ADD_FILE | SYNCHRONIZE, kShareEverything,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const OwnedHandle opened_folder(opened.handle);
+  return opened_folder.Valid() ? ERROR_SUCCESS : opened.error;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
+  return std::make_unique<ReplacingWriter>(dos_path);
+}
+
+Text CheckGraphFile(const Text& dos_path) {
+  const GraphTarget target = ResolveGraphTarget(dos_path);
+  if (const DWORD refused = CreationRefusal(FolderOf(target.replaced))) {
+    throw CannotCreate(refused, target);
+  }
+  return target.replaced == Widened(target.path) ? target.path : Narrowed(target.replaced);
+}
+
+// The handler that removes unfinished graph files comes with the first of them
+// (UnfinishedFiles), and a file's size has no limit that ends a process here.
+void PrepareGraphFiles() {}
+
+}  // namespace korva

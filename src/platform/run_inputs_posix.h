@@ -1,0 +1,32 @@
+#pragma once
+
+// The files a run reads (the control file, the call log): opened by the reading room
+// and by the board lock, and remembered by device and inode, so that the graph-file
+// room can refuse a graph path that names one of them (the graph would replace the
+// input it was made from). Nothing here is Linux-only.
+
+#include <sys/stat.h>
+
+#include "platform/descriptor_posix.h"
+#include "platform/path_walk_posix.h"
+#include "text/text.h"
+
+namespace korva {
+
+// A file this run reads, known by device and inode from fstat of what was opened.
+struct RunInput {
+  dev_t device;
+  ino_t inode;
+  Text host_path;
+};
+
+// Opens the file the walk reached for reading, as one of the run's inputs, and
+// remembers it: links are followed, and what was opened must be a regular file (only
+// that can be read again from its first byte, as the log's passes need; a pipe or a
+// device would wait or never end). `info` is what fstat told of it.
+Descriptor OpenRunInput(const WalkedPath& walked, struct stat& info);
+
+// The input of this run that the file `info` was taken of is, or null.
+const RunInput* RunInputThatIs(const struct stat& info);
+
+}  // namespace korva
