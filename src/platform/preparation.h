@@ -5,18 +5,19 @@
 
 namespace korva {
 
-// The interpreter's child must find the process as a program expects to be started.
+// Of what korva holds open, only standard input, output and error reach the
+// interpreter, and its end can be waited for.
 void PrepareInterpreter();
 
-// What korva writes to the console must reach it untranslated, and a console that
-// goes away must show as a failed write.
+// Bytes reach the console as korva writes them, and a closed pipe is a failed write
+// rather than a killed process.
 void PrepareConsole();
 
-// A graph file being written must be removed when the run is ended from outside, and
-// a file grown too large must show as a failed write.
+// An ending signal removes a half-written graph, and a file grown past the process's
+// size limit is a failed write.
 void PrepareGraphFiles();
 
-// Today's date must be read in a zone that can be read safely.
+// The time zone is one that can be read without waiting for anything.
 void PrepareLocalDate();
 
 }  // namespace korva
