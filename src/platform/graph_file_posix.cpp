@@ -1,71 +1,117 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
-// to disk, given the old file's mode and owner, and renamed over it; and the dry check
-// that decides what the writer would refuse. Nothing here is Linux-only; part of the
-// decisions both take before anything is written is (graph_target_posix.cpp).
+// to disk, given the old file's owner, mode and extended attributes, and renamed over
+// it; and the dry check that decides what the writer would refuse. Linux-only: the
+// temporary file's name comes from getrandom (the BSDs and macOS have getentropy, which
+// would do). Part of the decisions both take before anything is written is
+// Linux-only too (graph_target_posix.cpp).
 
 #include "platform/graph_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <random>
+#include <vector>
 
 #include "platform/descriptor_posix.h"
 #include "platform/ending_signals_posix.h"
 #include "platform/graph_target_posix.h"
+#include "platform/placed_graph_posix.h"
 #include "platform/preparation.h"
 
 namespace korva {
 namespace {
 
-// The temporary file's name: the graph's own name after a dot, then a marker an
-// operator recognises, shortened where the whole would be too long for a name.
-Text TemporaryName(const Text& name, unsigned number) {
-  static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  Text suffix = ".korva-";
-  for (int i = 0; i < 6; ++i) {
-    suffix += kDigits[number % 36];
-    number /= 36;
-  }
-  const std::size_t room = NAME_MAX - 1 - suffix.size();
-  return "." + name.substr(0, room) + suffix;
+constexpr char kMarker[] = ".korva-";
+constexpr std::size_t kRandomLength = 12;
+constexpr char kRandomDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// The temporary file's name without its random part: the graph's own name after a dot,
+// then a marker an operator recognises, shortened where the whole would be too long
+// for a name.
+Text TemporaryPrefix(const Text& name) {
+  const std::size_t room = NAME_MAX - 1 - (sizeof kMarker - 1) - kRandomLength;
+  return "." + name.substr(0, room) + kMarker;
 }
 
-// The failure of a new file that cannot be made in the graph's folder.
+// Twelve characters from the system's random source: a name no other user can guess
+// and make first.
+Text RandomPart(const Text& host_path) {
+  unsigned char drawn[kRandomLength];
+  ssize_t got;
+  while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof drawn)) {
+    const int error = got < 0 ? errno : EIO;
+    throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
+  }
+  Text part;
+  for (const unsigned char byte : drawn) {
+    part += kRandomDigits[byte % (sizeof kRandomDigits - 1)];
+  }
+  return part;
+}
+
+// Whether `entry` is a temporary file of a graph named `name`, by the form its name
+// has.
+bool IsTemporaryOf(const Text& entry, const Text& name) {
+  const Text prefix = TemporaryPrefix(name);
+  if (entry.size() != prefix.size() + kRandomLength || entry.compare(0, prefix.size(), prefix)) {
+    return false;
+  }
+  return entry.find_first_not_of(kRandomDigits, prefix.size()) == Text::npos;
+}
+
+// The temporary files of earlier runs killed before they could remove them (SIGKILL,
+// a power cut): only this graph's, and only the user korva runs as's own. A folder
+// korva may not list keeps them. The board's lock keeps other runs from writing
+// meanwhile.
+void RemoveLeftovers(const WalkedPath& place) {
+  const int listed = openat(place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+  if (listing == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
+    return;
+  }
+  std::vector<Text> leftovers;
+  while (const dirent* entry = readdir(listing)) {
+    struct stat info;
+    if (IsTemporaryOf(entry->d_name, place.name) &&
+        fstatat(place.directory.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+      leftovers.push_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  for (const Text& leftover : leftovers) {
+    unlinkat(place.directory.Get(), leftover.c_str(), 0);
+  }
+}
+
+// The failure of a new file that cannot be made in the graph's folder, which says why
+// korva needs one.
 RunFailure CannotCreate(int error, const GraphTarget& target) {
-  return SystemFailure(error, "cannot create the graph file", target.place.host_path);
+  return RunFailure("cannot make a new file in the graph folder " + FolderShown(target.place) +
+                    ": " + std::strerror(error) + " (korva replaces " + target.place.host_path +
+                    " whole: it writes a new file there and renames it over the old one)");
 }
 
 // A graph file written whole or not at all: the bytes go to a new file beside the old
-// one, which is flushed to disk, given the old file's mode and owner, and only then
-// renamed over it. Unwinding to the error trap removes the new file and leaves the old
-// one exactly as it was, so a caller never sees a partial graph.
+// one, which is flushed to disk, given the old file's owner, mode and attributes, and
+// only then renamed over it. Unwinding to the error trap removes the new file and
+// leaves the old one exactly as it was, so a caller never sees a partial graph.
 class ReplacingWriter final : public ByteSink {
  public:
-  explicit ReplacingWriter(const Text& dos_path) : target_(ResolveGraphTarget(dos_path)) {
-    std::mt19937 random(static_cast<unsigned>(std::time(nullptr)) ^
-                        (static_cast<unsigned>(getpid()) << 16));
-    const mode_t mode = target_.replaces ? S_IRUSR | S_IWUSR : 0666;
-    for (int tries = 0; tries < 100 && !file_.Valid(); ++tries) {
-      temporary_ = TemporaryName(target_.place.name, static_cast<unsigned>(random()));
-      const EndingSignalsHeld held;
-      const int made = openat(target_.place.directory.Get(), temporary_.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      const int error = errno;
-      if (made >= 0) {
-        file_ = Descriptor(made);
-        ArmTemporary(target_.place.directory.Get(), temporary_);
-      } else if (error != EEXIST) {
-        throw CannotCreate(error, target_);
-      }
-    }
-    if (!file_.Valid()) {
-      throw CannotCreate(EEXIST, target_);
-    }
+  explicit ReplacingWriter(const Text& dos_path)
+      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path)) {
+    RemoveLeftovers(target_.place);
+    MakeTemporaryFile();
   }
   ~ReplacingWriter() override {
     if (file_.Valid()) {
@@ -84,28 +130,66 @@ class ReplacingWriter final : public ByteSink {
       const int error = errno;
       throw SystemFailure(error, "cannot write to disk the graph file", HostPath());
     }
-    KeepOldOwnerAndMode();
+    KeepWhatTheOldFileHad();
+    // What the display shows: this very file, whatever is renamed over its name later.
+    Descriptor shown(fcntl(file_.Get(), F_DUPFD_CLOEXEC, 10));
     const int directory = target_.place.directory.Get();
-    if (close(file_.Release()) != 0) {
+    if (!shown.Valid() || close(file_.Release()) != 0) {
       const int error = errno;
-      unlinkat(directory, temporary_.c_str(), 0);
-      throw SystemFailure(error, "cannot close the graph file", HostPath());
+      throw FailedWithTemporary(error, "cannot close the graph file");
     }
     if (renameat(directory, temporary_.c_str(), directory, target_.place.name.c_str()) != 0) {
       const int error = errno;
-      unlinkat(directory, temporary_.c_str(), 0);
-      throw SystemFailure(error, "cannot replace the graph file", HostPath());
+      throw FailedWithTemporary(error, "cannot replace the graph file");
     }
     DisarmTemporary();
-    fsync(directory);  // the rename itself to disk; not every file system can
+    RememberPlacedGraph(dos_path_, std::move(shown));
+    SyncFolder();
   }
 
  private:
   const Text& HostPath() const { return target_.place.host_path; }
 
+  // Random names never collide in practice; a name that is taken is only drawn again.
+  void MakeTemporaryFile() {
+    const mode_t mode = target_.replaces ? S_IRUSR | S_IWUSR : 0666;
+    for (int tries = 0; tries < 10 && !file_.Valid(); ++tries) {
+      temporary_ = TemporaryPrefix(target_.place.name) + RandomPart(HostPath());
+      const EndingSignalsHeld held;
+      const int made = openat(target_.place.directory.Get(), temporary_.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      const int error = errno;
+      if (made >= 0) {
+        file_ = Descriptor(made);
+        ArmTemporary(target_.place.directory.Get(), temporary_);
+      } else if (error != EEXIST) {
+        throw CannotCreate(error, target_);
+      }
+    }
+    if (!file_.Valid()) {
+      throw CannotCreate(EEXIST, target_);
+    }
+  }
+
+  // The failure of closing or renaming, after the new file is removed; a folder that
+  // refuses the removal too (append-only) keeps it, and the reason says so.
+  RunFailure FailedWithTemporary(int error, const Text& what) {
+    file_.Close();
+    if (unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0) == 0) {
+      DisarmTemporary();
+      return SystemFailure(error, what, HostPath());
+    }
+    const int kept = errno;
+    return RunFailure(Text(SystemFailure(error, what, HostPath()).what()) + "; its new file " +
+                      FolderShown(target_.place) + temporary_ +
+                      " is left there, as korva cannot remove it: " + std::strerror(kept));
+  }
+
   // The owner only where the process may set it (root, or a group of its own); the
-  // mode after it, since a change of owner may clear bits.
-  void KeepOldOwnerAndMode() {
+  // attributes after it, since a change of owner takes some away; the mode last, as it
+  // must agree with the access list, and without set-ID and sticky bits, which the
+  // old file's owner may have given it for quite another purpose.
+  void KeepWhatTheOldFileHad() {
     if (!target_.replaces) {
       return;
     }
@@ -117,12 +201,24 @@ class ReplacingWriter final : public ByteSink {
         (void)ignored;
       }
     }
-    if (fchmod(file_.Get(), old.st_mode & 07777) != 0) {
+    GiveExtendedAttributes(file_.Get(), target_.attributes, HostPath());
+    if (fchmod(file_.Get(), old.st_mode & 0777) != 0) {
       const int error = errno;
       throw SystemFailure(error, "cannot give the old permissions to the graph file", HostPath());
     }
   }
 
+  // The rename itself to disk, where the folder may be opened for that and the file
+  // system can.
+  void SyncFolder() const {
+    const Descriptor folder(
+        openat(target_.place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid()) {
+      fsync(folder.Get());
+    }
+  }
+
+  Text dos_path_;
   GraphTarget target_;
   Text temporary_;
   Descriptor file_;

@@ -1,13 +1,13 @@
 // The graph target's resolution on a POSIX host (see graph_target_posix.h).
-// Linux-only: the O_PATH look at the name and readlinkat(fd, "") in ResolveAt and
-// ReadOwnLink.
+// Linux-only: the O_PATH look at the name, faccessat with AT_EMPTY_PATH and
+// readlinkat(fd, "") in ResolveAt.
 
 #include "platform/graph_target_posix.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <utility>
 
 #include "platform/descriptor_posix.h"
@@ -16,74 +16,80 @@
 namespace korva {
 namespace {
 
-constexpr int kMostLinksFollowed = 8;
-
-Text DirectoryPart(const Text& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  return slash == Text::npos ? Text() : host_path.substr(0, slash + 1);
-}
-
 void RefuseRunInput(const struct stat& info, const Text& host_path) {
   if (const RunInput* file = RunInputThatIs(info)) {
     throw RunFailure("the graph file " + host_path + " is the file " + file->host_path +
-                     " that korva reads");
+                     " that korva " + file->use);
   }
 }
 
-GraphTarget ResolveAt(WalkedPath walked, int links_followed);
-
-// What a link of korva's own user names; a link of anyone else is never followed.
-Text ReadOwnLink(const Descriptor& opened, const struct stat& info, const Text& host_path,
-                 int links_followed) {
-  if (info.st_uid != geteuid()) {
-    throw RunFailure("the graph file " + host_path + " is a symbolic link owned by user " +
-                     NumberText(info.st_uid) + ", not by the user korva runs as");
+// Replaced by a rename, the old file is never written to; but a file the user korva
+// runs as may not write (read-only, or another user's in a shared folder) is not the
+// operator's to replace, and a file of several names would go on showing the old graph
+// under the others.
+void RefuseWhatIsNotTheRunsToReplace(int opened, const struct stat& info, const Text& host_path) {
+  if (faccessat(opened, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "the user korva runs as may not write the graph file", host_path);
   }
-  if (links_followed == kMostLinksFollowed) {
-    throw SystemFailure(ELOOP, "cannot open the graph file", host_path);
+  if (info.st_nlink > 1) {
+    throw RunFailure("the graph file " + host_path + " has " + NumberText(info.st_nlink) +
+                     " names (hard links), and its other names would keep the old graph");
   }
-  char link[PATH_MAX];
-  const ssize_t length = readlinkat(opened.Get(), "", link, sizeof link);
-  if (length < 0 || static_cast<std::size_t>(length) == sizeof link) {
-    const int error = length < 0 ? errno : ENAMETOOLONG;
-    throw SystemFailure(error, "cannot read the link", host_path);
-  }
-  if (length == 0) {
-    throw SystemFailure(ENOENT, "cannot open the graph file", host_path);
-  }
-  return Text(link, static_cast<std::size_t>(length));
 }
+
+// Run as root, korva follows a graph link only in a folder nobody else may write: a
+// user who may write it could move there a link of root's from anywhere else.
+void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
+  if (geteuid() != 0) {
+    return;
+  }
+  struct stat folder;
+  if (fstat(walked.directory.Get(), &folder) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot look at the directory", FolderShown(walked));
+  }
+  if (folder.st_uid != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    throw RunFailure(what +
+                     " is a symbolic link in a folder that users other than root may "
+                     "write, which korva run as root does not follow");
+  }
+}
+
+GraphTarget ResolveAt(WalkedPath walked);
 
 // A relative link names its target from the link's own directory, which the walk
-// holds open.
-GraphTarget FollowLink(const WalkedPath& walked, const Text& linked, int links_followed) {
-  const bool absolute = linked[0] == '/';
-  WalkStart start;
-  if (!absolute) {
-    start.directory =
-        Descriptor(openat(walked.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!start.directory.Valid()) {
-      const int error = errno;
-      throw SystemFailure(error, "cannot open the directory", DirectoryPart(walked.host_path));
-    }
-    start.shown = DirectoryPart(walked.host_path);
+// holds.
+GraphTarget FollowLink(const WalkedPath& walked, const Text& linked) {
+  WalkStart start{Descriptor(), FolderShown(walked), walked.links_followed + 1};
+  if (linked[0] != '/') {
+    start.directory = Duplicated(walked.directory, start.shown);
   }
-  return ResolveAt(WalkTo(linked, LetterCase::kAsSpelled, WalkFor::kOpening, std::move(start)),
-                   links_followed + 1);
+  return ResolveAt(WalkTo(linked, LetterCase::kAsSpelled, WalkFor::kOpening, std::move(start)));
+}
+
+GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct stat& info) {
+  RefuseRunInput(info, walked.host_path);
+  RefuseWhatIsNotTheRunsToReplace(opened.Get(), info, walked.host_path);
+  GraphTarget target;
+  target.attributes = ExtendedAttributesOf(walked, opened.Get(), info);
+  target.place = std::move(walked);
+  target.replaces = true;
+  target.old = info;
+  return target;
 }
 
 // Decides from the file itself (opened as a path, without following a link) what a
-// graph name stands for. A link is followed only when it belongs to the user korva runs
-// as, the rule the kernel applies to links in shared folders.
-GraphTarget ResolveAt(WalkedPath walked, int links_followed) {
+// graph name stands for.
+GraphTarget ResolveAt(WalkedPath walked) {
   Descriptor opened(
       openat(walked.directory.Get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  GraphTarget target;
   if (!opened.Valid()) {
     const int error = errno;
     if (error != ENOENT) {
       throw SystemFailure(error, "cannot open the graph file", walked.host_path);
     }
+    GraphTarget target;
     target.place = std::move(walked);
     return target;
   }
@@ -93,24 +99,31 @@ GraphTarget ResolveAt(WalkedPath walked, int links_followed) {
     throw SystemFailure(error, "cannot look at the graph file", walked.host_path);
   }
   if (S_ISREG(info.st_mode)) {
-    RefuseRunInput(info, walked.host_path);
-    target.place = std::move(walked);
-    target.replaces = true;
-    target.old = info;
-    return target;
+    return OldFile(std::move(walked), opened, info);
   }
   if (!S_ISLNK(info.st_mode)) {
     throw RunFailure("the graph file " + walked.host_path + " is " + TypeOfFile(info.st_mode) +
                      ", not a regular file");
   }
-  const Text linked = ReadOwnLink(opened, info, walked.host_path, links_followed);
-  return FollowLink(walked, linked, links_followed);
+  const Text what = "the graph file " + walked.host_path;
+  if (!IsFollowable(info)) {
+    throw UnfollowableLink(info, what);
+  }
+  RefuseRootsLinkInAnOpenFolder(walked, what);
+  if (walked.links_followed == kMostLinksFollowed) {
+    throw TooManyLinks(what);
+  }
+  return FollowLink(walked, ReadLinkTarget(opened.Get(), walked.host_path));
 }
 
 }  // namespace
 
 GraphTarget ResolveGraphTarget(const Text& dos_path) {
-  return ResolveAt(WalkDosPath(dos_path, WalkFor::kOpening), 0);
+  return ResolveAt(WalkDosPath(dos_path, WalkFor::kOpening));
+}
+
+Text FolderShown(const WalkedPath& walked) {
+  return walked.host_path.substr(0, walked.host_path.size() - walked.name.size());
 }
 
 }  // namespace korva

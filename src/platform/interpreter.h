@@ -6,10 +6,12 @@
 
 namespace korva {
 
-// Copies the file at `dos_path` to the console through the command interpreter
-// (COMSPEC, or the host's default) and waits for it. The interpreter only ever sees
-// the path as data. What the command does is not looked at; an interpreter that
-// cannot be started is a RunFailure.
+// Copies the graph file this run put at `dos_path` (OpenForWriting) to the console
+// through the command interpreter (COMSPEC, or the host's default) and waits for it.
+// The interpreter only ever sees the path as data; the POSIX host's default is handed
+// the very file written, so that a file renamed over its name since is not what it
+// shows. What the command does is not looked at; an interpreter that cannot be started
+// is a RunFailure.
 void ShowThroughInterpreter(const Text& dos_path);
 
 // Refuses, with the reason ShowThroughInterpreter would give, an interpreter it could

@@ -1,6 +1,7 @@
 // Showing the graph on a POSIX host: the interpreter (COMSPEC, else /bin/sh) started
-// with posix_spawn, the graph's path handed to it as a positional parameter. On a
-// UTF-8 terminal its output goes through a pipe and is converted on its way.
+// with posix_spawn, the graph file handed to /bin/sh open as descriptor 3 and to
+// COMSPEC as a path in a positional parameter. On a UTF-8 terminal its output goes
+// through a pipe and is converted on its way.
 // Linux-only: pipe2 (the BSDs have it, macOS not), close_range with CLOSE_RANGE_CLOEXEC
 // (Linux 5.11 and glibc 2.34, compiled only where the headers have it) and the listing
 // of /proc/self/fd (the BSDs and macOS have /dev/fd), whose fallback, every descriptor
@@ -28,6 +29,7 @@
 #include "platform/console_posix.h"
 #include "platform/descriptor_posix.h"
 #include "platform/dos_path.h"
+#include "platform/placed_graph_posix.h"
 #include "platform/preparation.h"
 
 extern char** environ;
@@ -41,20 +43,63 @@ RunFailure CannotStart(int error, const Text& interpreter) {
   return SystemFailure(error, "cannot start", interpreter);
 }
 
-// The command interpreter, started on the graph file's host path. The path travels
-// as a positional parameter, so no byte of it is ever parsed as shell syntax, and
-// `cat` comes from the system's standard utility path, never from PATH (which may
-// hold the board's folder). The child starts with no signal blocked and with the
-// signals korva set aside at their defaults. A child not waited for (the run failed
-// meanwhile) is still reaped when this goes away.
+// What the display starts: COMSPEC when it is set and not empty, taken as a path (PATH
+// is not searched), otherwise the system's shell; and the graph's host path for it.
+struct Display {
+  Text interpreter;
+  Text host_path;
+  bool system_shell;
+};
+
+Display DisplayOf(const Text& dos_path) {
+  const char* comspec = std::getenv("COMSPEC");
+  const bool system_shell = comspec == nullptr || *comspec == '\0';
+  return Display{system_shell ? "/bin/sh" : comspec, HostPath(dos_path), system_shell};
+}
+
+// The fixed scripts: the system's shell copies descriptor 3, which is the graph file
+// itself; an interpreter of the operator's copies the file its first parameter names.
+constexpr int kGraphDescriptor = 3;
+constexpr char kShowDescriptor3[] = "command -p cat <&3 3<&-";
+constexpr char kShowParameter1[] = "command -p cat -- \"$1\"";
+
+// The graph file this run put at `dos_path`, read from its start, for the system's
+// shell; -1 for an interpreter of the operator's.
+int GraphToShow(const Display& display, const Text& dos_path) {
+  if (!display.system_shell) {
+    return -1;
+  }
+  const int graph = PlacedGraph(dos_path);
+  if (graph < 0) {
+    throw RunFailure("the graph file " + display.host_path + " was not written by this run");
+  }
+  // The child reads from the descriptor's own offset, which the writing left at the end.
+  if (lseek(graph, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot read back the graph file", display.host_path);
+  }
+  return graph;
+}
+
+// The command interpreter, started on the graph file. Its host path travels as a
+// positional parameter, so no byte of it is ever parsed as shell syntax, and `cat`
+// comes from the system's standard utility path, never from PATH (which may hold the
+// board's folder). The system's shell is handed the file itself, open as descriptor 3,
+// so that it shows what korva wrote, not whatever was renamed over its name since; an
+// interpreter of the operator's (COMSPEC) gets the path, as it always has. The child
+// starts with no signal blocked and with the signals korva set aside at their
+// defaults. A child not waited for (the run failed meanwhile) is still reaped when this
+// goes away.
 class InterpreterChild {
  public:
-  InterpreterChild(const Text& interpreter, const Text& host_path, int output)
-      : name_(interpreter) {
+  InterpreterChild(const Display& display, int graph, int output) : name_(display.interpreter) {
     std::vector<char*> arguments = {
-        const_cast<char*>(interpreter.c_str()),        const_cast<char*>("-c"),
-        const_cast<char*>("command -p cat -- \"$1\""), const_cast<char*>("korva"),
-        const_cast<char*>(host_path.c_str()),          nullptr};
+        const_cast<char*>(display.interpreter.c_str()),
+        const_cast<char*>("-c"),
+        const_cast<char*>(graph >= 0 ? kShowDescriptor3 : kShowParameter1),
+        const_cast<char*>("korva"),
+        const_cast<char*>(display.host_path.c_str()),
+        nullptr};
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t restored;
@@ -72,13 +117,16 @@ class InterpreterChild {
     if (output != kInheritedOutput) {
       posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     }
-    const int refused =
-        posix_spawn(&child_, interpreter.c_str(), &actions, &attributes, arguments.data(), environ);
+    if (graph >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, graph, kGraphDescriptor);
+    }
+    const int refused = posix_spawn(&child_, display.interpreter.c_str(), &actions, &attributes,
+                                    arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (refused != 0) {
       child_ = 0;
-      throw CannotStart(refused, interpreter);
+      throw CannotStart(refused, display.interpreter);
     }
   }
   ~InterpreterChild() {
@@ -206,19 +254,6 @@ void MarkInheritedDescriptorsCloseOnExec() {
   }
 }
 
-// What the display starts: COMSPEC when it is set and not empty, taken as a path (PATH
-// is not searched), otherwise the system's shell; and the graph's host path for it.
-struct Display {
-  Text interpreter;
-  Text host_path;
-};
-
-Display DisplayOf(const Text& dos_path) {
-  const char* comspec = std::getenv("COMSPEC");
-  return Display{(comspec != nullptr && *comspec != '\0') ? comspec : "/bin/sh",
-                 HostPath(dos_path)};
-}
-
 // The errno posix_spawn would give for an interpreter that cannot be started, 0 for
 // one that can: execve refuses a file the effective user may not execute, and with
 // EACCES anything that is no regular file. What the file holds (no program, a script
@@ -246,8 +281,9 @@ void PrepareInterpreter() {
 void ShowThroughInterpreter(const Text& dos_path) {
   const Display display = DisplayOf(dos_path);
   const Text& interpreter = display.interpreter;
+  const int graph = GraphToShow(display, dos_path);
   if (!ConsoleIsUtf8Terminal()) {
-    InterpreterChild child(interpreter, display.host_path, kInheritedOutput);
+    InterpreterChild child(display, graph, kInheritedOutput);
     child.Wait();
     return;
   }
@@ -260,7 +296,7 @@ void ShowThroughInterpreter(const Text& dos_path) {
   }
   Descriptor read_end(ends[0]);
   Descriptor write_end(ends[1]);
-  InterpreterChild child(interpreter, display.host_path, write_end.Get());
+  InterpreterChild child(display, graph, write_end.Get());
   write_end.Close();
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter);
 }

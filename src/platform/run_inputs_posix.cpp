@@ -1,5 +1,5 @@
-// The files a run reads, opened and remembered (see run_inputs_posix.h). Nothing here
-// is Linux-only.
+// The files a run reads or locks, opened and remembered (see run_inputs_posix.h).
+// Nothing here is Linux-only.
 
 #include "platform/run_inputs_posix.h"
 
@@ -17,9 +17,9 @@ std::vector<RunInput>& RunInputs() {
   return files;
 }
 
-void RememberRunInput(const struct stat& info, const Text& host_path) {
+void Remember(const struct stat& info, const Text& host_path, const Text& use) {
   if (RunInputThatIs(info) == nullptr) {
-    RunInputs().push_back(RunInput{info.st_dev, info.st_ino, host_path});
+    RunInputs().push_back(RunInput{info.st_dev, info.st_ino, host_path, use});
   }
 }
 
@@ -47,8 +47,12 @@ Descriptor OpenRunInput(const WalkedPath& walked, struct stat& info) {
     const int error = errno;
     throw SystemFailure(error, "cannot read", walked.host_path);
   }
-  RememberRunInput(info, walked.host_path);
+  Remember(info, walked.host_path, "reads");
   return file;
+}
+
+void RememberBoardLockFile(const struct stat& info, const Text& host_path) {
+  Remember(info, host_path, "locks the board with");
 }
 
 const RunInput* RunInputThatIs(const struct stat& info) {

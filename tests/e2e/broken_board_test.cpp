@@ -382,9 +382,7 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsOneOfTheRunsInputs) {
        kUpToTheLog + kErrorLines,
        "the graph file out/graph.txt is the file logs/gt.log that korva reads", "",
        Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) {
-         EXPECT_EQ(board.EntriesOf("out"), std::vector<std::string>{"graph.txt"});
-       }},
+       [](BrokenBoardTest& board) { EXPECT_EQ(board.EntriesOf("out"), kLockFileAndGraph); }},
   };
   for (const auto& row : rows) {
     ExpectBothFail(row);
@@ -411,8 +409,8 @@ TEST_F(BrokenBoardTest, ALinkOfAnotherUser) {
          GivenToAnotherUser("out/graph.txt")(board);
        },
        kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, not by the user "
-       "korva runs as",
+       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
+       "follow",
        "", Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) {
          EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph);

@@ -228,15 +228,16 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        {},
        User::kOwn,
        true,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, not by the user "
-       "korva runs as"},
+       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
+       "follow"},
       {"a folder the user may not write",
        [](DryCheckTest& board) { board.ReadOnlyFolder("shut"); },
        "shut\\graph.txt",
        {},
        User::kOther,
        true,
-       "cannot create the graph file shut/graph.txt: Permission denied"},
+       "cannot make a new file in the graph folder shut/: Permission denied (korva replaces "
+       "shut/graph.txt whole: it writes a new file there and renames it over the old one)"},
       {"the user's own link into a folder the user may not write",
        [](DryCheckTest& board) {
          board.ReadOnlyFolder("shut");
@@ -247,9 +248,11 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        {},
        User::kOther,
        true,
-       "cannot create the graph file out/../shut/graph.txt: Permission denied"},
-      // Replaced by rename, a graph file is not written to: only its folder must let
-      // the user write.
+       "cannot make a new file in the graph folder out/../shut/: Permission denied (korva "
+       "replaces out/../shut/graph.txt whole: it writes a new file there and renames it over "
+       "the old one)"},
+      // Replaced by rename, a graph file is not written to; but one the user may not
+      // write is not the user's to replace, whoever may write its folder.
       {"a read-only graph file in a folder the user may write",
        [](DryCheckTest& board) {
          board.Write("out/graph.txt", "old");
@@ -260,7 +263,7 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        {},
        User::kOther,
        true,
-       "accepted: out/graph.txt"},
+       "the user korva runs as may not write the graph file out/graph.txt: Permission denied"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -335,8 +338,14 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
         DecidedInChild(board_, row.user, with_comspec([] { CheckInterpreter("graph.txt"); }));
     EXPECT_EQ(checked, row.decision);
     if (row.decision == "accepted: " || !kUnderUserModeEmulator) {
-      const std::string started = DecidedInChild(
-          board_, row.user, with_comspec([] { ShowThroughInterpreter("graph.txt"); }));
+      // The system's shell shows only a graph the run put in place itself.
+      const bool own = row.user == User::kOwn;
+      const std::string started = DecidedInChild(board_, row.user, with_comspec([own] {
+                                                   if (own) {
+                                                     WriteNewGraph("graph.txt");
+                                                   }
+                                                   ShowThroughInterpreter("graph.txt");
+                                                 }));
       EXPECT_EQ(started, checked) << "(under qemu-user: " << kEmulatorHidesSpawnFailure << ")";
     }
   }
