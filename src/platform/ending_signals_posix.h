@@ -1,7 +1,8 @@
 #pragma once
 
-// The temporary graph file being written, removed when SIGINT, SIGTERM or SIGHUP
-// would end the run. Nothing here is Linux-only.
+// The temporary graph file being written, removed by every signal that would end the
+// run and that a process can catch: only SIGKILL (and SIGSTOP, which ends nothing)
+// leaves it, for the next run to remove. Nothing here is Linux-only.
 
 #include <signal.h>
 
@@ -9,8 +10,8 @@
 
 namespace korva {
 
-// Holds SIGINT, SIGTERM and SIGHUP back while the temporary file is made and noted,
-// so that a signal finds it either not yet there or known to the handler.
+// Holds the ending signals back while the temporary file is made and noted, so that a
+// signal finds it either not yet there or known to the handler.
 class EndingSignalsHeld {
  public:
   EndingSignalsHeld();
@@ -27,8 +28,10 @@ class EndingSignalsHeld {
 void ArmTemporary(int directory, const Text& name);
 void DisarmTemporary();
 
-// Installs the handler that removes an armed temporary file and then ends the process
-// as the signal would; a signal the parent ignores stays ignored.
+// Installs the handler that removes an armed temporary file and then lets the signal
+// do what it did before: end the process, or reach the handler that was there (a
+// sanitizer's). A signal the parent ignores stays ignored, and SIGPIPE and SIGXFSZ,
+// which korva ignores itself, are none of these.
 void CatchEndingSignals();
 
 }  // namespace korva
