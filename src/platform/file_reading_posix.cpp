@@ -1,5 +1,6 @@
 // Reading a run's input on a POSIX host: the file the walk reaches, no further than
-// the size it had when opened. Nothing here is Linux-only.
+// the size it had when opened, its holes skipped. Nothing here is Linux-only: SEEK_DATA
+// and SEEK_HOLE are in POSIX.1-2024, and Linux, the BSDs and macOS have them.
 
 #include "platform/file_reading.h"
 
@@ -26,18 +27,19 @@ class FileReader final : public ByteSource {
     path_ = walked.host_path;
     struct stat info;
     descriptor_ = OpenRunInput(walked, info);
-    left_ = static_cast<std::uint64_t>(info.st_size);
+    end_ = info.st_size;
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, left_));
-    if (wanted == 0) {
+    if (offset_ == data_end_ && !FindData()) {
       return 0;
     }
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, data_end_ - offset_));
     for (;;) {
-      const ssize_t got = read(descriptor_.Get(), buffer, wanted);
+      const ssize_t got = pread(descriptor_.Get(), buffer, wanted, offset_);
       if (got >= 0) {
-        left_ -= static_cast<std::uint64_t>(got);
+        offset_ += got;
         return static_cast<std::size_t>(got);
       }
       if (errno != EINTR) {
@@ -48,9 +50,27 @@ class FileReader final : public ByteSource {
   }
 
  private:
+  // A hole of a sparse file reads as bytes 0, which no line shows, so the read skips
+  // to the data after it: a log of terabytes that holds little takes as long as what
+  // it holds. A file system that cannot tell its holes has data to the end. False at
+  // the end of the file.
+  bool FindData() {
+    const off_t data = lseek(descriptor_.Get(), offset_, SEEK_DATA);
+    if (data < 0) {
+      data_end_ = errno == ENXIO ? offset_ : end_;  // ENXIO: nothing but holes from here
+      return offset_ < data_end_;
+    }
+    offset_ = std::min<off_t>(data, end_);
+    const off_t hole = lseek(descriptor_.Get(), offset_, SEEK_HOLE);
+    data_end_ = hole < 0 ? end_ : std::min<off_t>(hole, end_);
+    return offset_ < data_end_;
+  }
+
   Text path_;
   Descriptor descriptor_;
-  std::uint64_t left_ = 0;
+  off_t offset_ = 0;
+  off_t data_end_ = 0;  // where the data read from `offset_` ends: a hole, or `end_`
+  off_t end_ = 0;
 };
 
 }  // namespace
