@@ -6,6 +6,7 @@
 #include "driver/check_report.h"
 #include "driver/error_trap.h"
 #include "driver/run_phases.h"
+#include "platform/board_lock.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/file_reading.h"
@@ -42,6 +43,9 @@ class CheckWorld final : public PhaseWorld {
   void Begin() override {
     PrintLine("korva " KORVA_VERSION " --check: the board in this folder, as a run would find it");
     PrintLine("");
+  }
+  std::unique_ptr<BoardLock> HoldBoard(const Text& graph_directory) override {
+    return LockBoard(graph_directory, MissingLockFile::kNothingToWaitFor);
   }
   void ControlFileRead(const ControlFile& control) override {
     PrintLines(ControlFileReport(control));

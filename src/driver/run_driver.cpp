@@ -3,6 +3,7 @@
 #include "driver/centre_line.h"
 #include "driver/error_trap.h"
 #include "driver/run_phases.h"
+#include "platform/board_lock.h"
 #include "platform/console.h"
 #include "platform/graph_file.h"
 #include "platform/interpreter.h"
@@ -27,6 +28,9 @@ class RunWorld final : public PhaseWorld {
     CentreLine("Daily Korva");
     PrintEmptyLine();
     CentreLine("KORVA.CTL MUST be in the current directory!");
+  }
+  std::unique_ptr<BoardLock> HoldBoard(const Text& graph_directory) override {
+    return LockBoard(graph_directory, MissingLockFile::kMade);
   }
   void ControlFileRead(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(progress_text); }

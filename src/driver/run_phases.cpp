@@ -5,6 +5,7 @@
 #include "graph/plain_graph.h"
 #include "platform/board_lock.h"
 #include "platform/dos_path.h"
+#include "platform/graph_file.h"
 #include "settings/colour_slots.h"
 #include "text/run_failure.h"
 
@@ -78,12 +79,45 @@ void RequireGraphDirectory(const ControlSettings& settings) {
 
 // What the graph writers open their files with. A writer opens its file only once
 // the bars it draws are known to be sound, so the look at the directory goes with the
-// opening; where it leads is the world's.
-OutputOpener GraphOpener(const ControlSettings& settings, PhaseWorld& world) {
-  return [&settings, &world](const Text& dos_path) {
+// opening; where it leads is the world's. No graph is written without the board held:
+// where the lock could not be taken, a directory that refuses the graph file says so
+// first, and the lock's own reason comes only when it does not.
+OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board,
+                         PhaseWorld& world) {
+  return [&settings, &board, &world](const Text& dos_path) {
     RequireGraphDirectory(settings);
+    if (!board.Held()) {
+      CheckGraphFile(dos_path);
+      board.RequireHeld();
+    }
     return world.OpenGraphFile(dos_path);
   };
+}
+
+// The settings a run uses are those of KORVA.CTL while the board is held, so that a
+// control file saved (by rename, as editors save) while another run held the board is
+// read as it is then. The lock lives in the graph directory, which only the settings
+// name: they are read once to find it, and again once it is held; should they then
+// name another directory, that one is locked in turn.
+constexpr int kMostLockings = 10;
+
+ControlFile ReadWhileHeld(PhaseWorld& world, std::unique_ptr<BoardLock>& board) {
+  RequireControlFile();
+  Text graph_directory = ReadControlFile().settings.graph_directory;
+  for (int locking = 1;; ++locking) {
+    board.reset();  // one lock at a time, so that two runs never wait for each other
+    board = world.HoldBoard(graph_directory);
+    RequireControlFile();
+    ControlFile control = ReadControlFile();
+    if (control.settings.graph_directory == graph_directory) {
+      return control;
+    }
+    if (locking == kMostLockings) {
+      throw RunFailure("the graph directory (line 2 of KORVA.CTL) changed each of the " +
+                       NumberText(kMostLockings) + " times korva read it to lock the board");
+    }
+    graph_directory = control.settings.graph_directory;
+  }
 }
 
 HourTally TallyOfToday(const ControlSettings& settings, PhaseWorld& world) {
@@ -103,15 +137,14 @@ void ShowPlainGraph(const ControlSettings& settings, PhaseWorld& world) {
 
 void WalkPhases(PhaseWorld& world) {
   world.Begin();
-  RequireControlFile();
-  const auto board = LockBoard(kControlFileName);
-  const ControlFile control = ReadControlFile();
+  std::unique_ptr<BoardLock> board;
+  const ControlFile control = ReadWhileHeld(world, board);
   const ControlSettings& settings = control.settings;
   const ColourSlots slots = BuildColourSlots(settings);
   world.ControlFileRead(control);
   world.Progress(CheckedProgressText(settings));
   const HourTally tally = TallyOfToday(settings, world);
-  const OutputOpener open = GraphOpener(settings, world);
+  const OutputOpener open = GraphOpener(settings, *board, world);
   const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
   world.PlainGraphWritten();
   ShowPlainGraph(settings, world);

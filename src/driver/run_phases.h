@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "calllog/hour_tally.h"
+#include "platform/board_lock.h"
 #include "platform/local_date.h"
 #include "settings/control_file.h"
 #include "text/byte_stream.h"
@@ -24,6 +25,9 @@ class PhaseWorld {
 
   // Before anything is looked at.
   virtual void Begin() = 0;
+  // The board whose graph directory is `graph_directory`, held (or not) as LockBoard
+  // says: a run makes the lock file where there is none, a check does not.
+  virtual std::unique_ptr<BoardLock> HoldBoard(const Text& graph_directory) = 0;
   // KORVA.CTL has been read.
   virtual void ControlFileRead(const ControlFile& control) = 0;
   // The progress text, which fits one screen line.

@@ -1,4 +1,4 @@
-// The files a run reads, opened and remembered (see run_inputs_win32.h).
+// The files a run reads or locks, opened and remembered (see run_inputs_win32.h).
 
 #include "platform/run_inputs_win32.h"
 
@@ -13,10 +13,10 @@ std::vector<RunInput>& RunInputs() {
   return files;
 }
 
-void RememberRunInput(HANDLE file, const Text& host_path) {
+void Remember(HANDLE file, const Text& host_path, const Text& use) {
   const FileIdentity identity = IdentityOf(FileInformation(file, host_path));
   if (RunInputThatIs(identity) == nullptr) {
-    RunInputs().push_back(RunInput{identity, host_path});
+    RunInputs().push_back(RunInput{identity, host_path, use});
   }
 }
 
@@ -30,7 +30,11 @@ void OpenRunInput(const Text& dos_path, OwnedHandle& file) {
     throw SystemFailure(opened.error, "cannot open", dos_path);
   }
   RequireDiskFile(file.Get(), "the file", dos_path);
-  RememberRunInput(file.Get(), dos_path);
+  Remember(file.Get(), dos_path, "reads");
+}
+
+void RememberBoardLockFile(HANDLE file, const Text& host_path) {
+  Remember(file, host_path, "locks the board with");
 }
 
 const RunInput* RunInputThatIs(const FileIdentity& identity) {

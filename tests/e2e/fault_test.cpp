@@ -93,7 +93,7 @@ TEST_F(FaultTest, AFileSizeLimitLeavesTheOldGraphWhole) {
   EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
   EXPECT_EQ(outcome.exit_status, 1);
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
+  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph) << "no temporary file";
 }
 
 TEST_F(FaultTest, NamedPipesAndDevicesAreNoInputsToRead) {
@@ -280,7 +280,7 @@ TEST_F(FaultTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOwn) {
     }
     const Outcome outcome = RunKeepingInputs("logs");
     EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
-    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
     if (row.someone_elses) {
       EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
       EXPECT_EQ(outcome.exit_status, 1);
@@ -368,7 +368,7 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
     EXPECT_EQ(outcome.standard_output, kUpToTheLog);
     EXPECT_EQ(outcome.exit_status, 128 + signal_number);
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file";
+    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph) << "no temporary file";
   }
 }
 
@@ -406,7 +406,7 @@ TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
   EXPECT_EQ(Read("victim.txt"), kOldGraph) << "a write went through the link";
   fs::remove(Path("out/swap-link"));
   fs::remove(Path("out/swap-file"));
-  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
   RecordProperty("refused", refused);
 }
 

@@ -62,8 +62,7 @@ TEST_F(GraphAndDisplayTest, GraphFailuresLeaveWhatTheyMust) {
     EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"})
-        << "no temporary file is left";
+    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph) << "no temporary file is left";
   }
 
   LayOut(no_directory, "");

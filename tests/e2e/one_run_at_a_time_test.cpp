@@ -47,7 +47,7 @@ TEST_F(OneRunAtATimeTest, ARunWaitsWhileAnotherHoldsTheBoard) {
   lines.colour_option = "yes";
   LayOut(lines, "");
   // Another program holds the board as korva does: the first run waits for it.
-  auto other_program = std::make_unique<HeldBoard>(Path("KORVA.CTL"));
+  auto other_program = std::make_unique<HeldBoard>(Path("out/" + kLockFile));
   const StartedRun first = StartKorvaIn(board_, Path("../first.out"), HeldInItsDisplay());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(HasEnded(first));

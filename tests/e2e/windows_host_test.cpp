@@ -73,7 +73,7 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
     EXPECT_EQ(outcome.exit_status, 1);
   }
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"}) << "no temporary file is left";
+  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph) << "no temporary file is left";
 
   // A viewer that lets go after a moment: the run waits for it.
   auto viewer = std::make_unique<HeldOpen>(Path("out/graph.txt"), GENERIC_READ, FILE_SHARE_READ);
@@ -85,7 +85,7 @@ TEST_F(WindowsHostTest, AGraphHeldOpenByAReaderIsReplacedOnceTheReaderLetsGo) {
   let_go.join();
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
 }
 
 TEST_F(WindowsHostTest, TheReplacedGraphKeepsItsAttributes) {
@@ -109,7 +109,7 @@ TEST_F(WindowsHostTest, AReadOnlyGraphIsRefusedAndLeftWhole) {
   EXPECT_EQ(refused.exit_status, 1);
   SetFileAttributesW(graph.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
 }
 
 // The file's access list in the host's own notation, empty when it cannot be read.
@@ -174,7 +174,7 @@ TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
   EXPECT_EQ(outcome.exit_status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(Read("out/shown.txt"), Golden("rusty_modem.txt"));
-  EXPECT_EQ(EntriesOf("out"), (std::vector<std::string>{"graph.txt", "shown.txt"}));
+  EXPECT_EQ(EntriesOf("out"), (std::vector<std::string>{kLockFile, "graph.txt", "shown.txt"}));
 }
 
 TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Holds a board the way a run of korva holds it while it works: its control file
-// locked as korva locks it, so that a run started meanwhile waits.
+// Holds a board the way a run of korva holds it while it works: its lock file (in the
+// graph directory) made where missing and locked as korva locks it, so that a run
+// started meanwhile waits.
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,9 @@ namespace korva::testing {
 
 class HeldBoard {
  public:
-  // Locks `control_file` (a failure fails the test); the lock lasts until Release or
-  // the end of the object.
-  explicit HeldBoard(const std::string& control_file);
+  // Locks `lock_file` (a failure fails the test); the lock lasts until Release or the
+  // end of the object.
+  explicit HeldBoard(const std::string& lock_file);
   ~HeldBoard() { Release(); }
   HeldBoard(const HeldBoard&) = delete;
   HeldBoard& operator=(const HeldBoard&) = delete;

@@ -7,10 +7,10 @@
 
 namespace korva::testing {
 
-HeldBoard::HeldBoard(const std::string& control_file)
-    : file_(open(control_file.c_str(), O_RDONLY | O_CLOEXEC)) {
-  EXPECT_GE(file_, 0) << "cannot open " << control_file;
-  EXPECT_EQ(flock(static_cast<int>(file_), LOCK_EX), 0) << "cannot lock " << control_file;
+HeldBoard::HeldBoard(const std::string& lock_file)
+    : file_(open(lock_file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600)) {
+  EXPECT_GE(file_, 0) << "cannot open " << lock_file;
+  EXPECT_EQ(flock(static_cast<int>(file_), LOCK_EX), 0) << "cannot lock " << lock_file;
 }
 
 void HeldBoard::Release() {

@@ -7,27 +7,19 @@
 #include "support/held_board.h"
 
 namespace korva::testing {
-namespace {
 
-// The one byte korva locks, far past any end a control file has: Windows' locks stop
-// reads of the bytes they cover, so no reader of the control file meets it.
-constexpr DWORD kLockOffsetHigh = 0x40000000;
-
-}  // namespace
-
-HeldBoard::HeldBoard(const std::string& control_file) : file_(-1) {
-  const HANDLE handle = CreateFileW(std::filesystem::path(control_file).c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+HeldBoard::HeldBoard(const std::string& lock_file) : file_(-1) {
+  const HANDLE handle = CreateFileW(std::filesystem::path(lock_file).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot open " << control_file;
+    ADD_FAILURE() << "cannot open " << lock_file;
     return;
   }
   file_ = reinterpret_cast<std::intptr_t>(handle);
   OVERLAPPED where{};
-  where.OffsetHigh = kLockOffsetHigh;
   EXPECT_NE(LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where), 0)
-      << "cannot lock " << control_file;
+      << "cannot lock " << lock_file;
 }
 
 void HeldBoard::Release() {

@@ -72,6 +72,12 @@ inline const std::string kTwoEmptyLines = "\r\n\r\n";
 inline const std::string kUpToTheLog = kBanner + kProgress;
 inline const std::string kUpToTheDisplay = kUpToTheLog + kTwoEmptyLines;
 
+// The board's lock file, which a run makes in the graph directory and leaves there; and
+// what the graph directory then holds after a run that wrote its graph, or failed
+// leaving the old one: the lock file and the graph, no temporary file.
+inline const std::string kLockFile = ".korva.lock";
+inline const std::vector<std::string> kLockFileAndGraph = {kLockFile, "graph.txt"};
+
 // What stands in a graph file before a run: a run that fails must leave it whole.
 inline const std::string kOldGraph = "yesterday's graph\r\n";
 
