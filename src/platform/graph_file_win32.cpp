@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "platform/graph_target_win32.h"
 #include "platform/preparation.h"
 #include "platform/win32_files.h"
+
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
 namespace korva {
 namespace {
@@ -25,12 +29,19 @@ class UnfinishedFiles {
     return files;
   }
 
-  void Add(const std::wstring& path) {
+  // Makes the file at `path` as `create` does and, once it exists, notes it; an
+  // interruption meanwhile waits for the note, so that it never removes a file of that
+  // name that korva did not make.
+  OpenedFile Create(const std::wstring& path, const std::function<OpenedFile()>& create) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!handler_installed_) {
       handler_installed_ = SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE) != 0;
     }
-    paths_.push_back(path);
+    const OpenedFile created = create();
+    if (created.handle != INVALID_HANDLE_VALUE) {
+      paths_.push_back(path);
+    }
+    return created;
   }
 
   // Removes the file if `remove` and forgets it.
@@ -66,13 +77,83 @@ class UnfinishedFiles {
 constexpr int kReplaceTries = 50;
 constexpr DWORD kReplacePause = 100;  // milliseconds
 
+constexpr wchar_t kMarker[] = L".korva-";
+constexpr std::size_t kRandomLength = 12;
+constexpr wchar_t kRandomDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+
+// The failure of a new file that cannot be made in the graph's folder, which says why
+// korva needs one.
 RunFailure CannotCreate(DWORD error, const GraphTarget& target) {
-  return SystemFailure(error, "cannot create", target.path);
+  const Text folder = Narrowed(DirectoryPart(target.replaced));
+  return RunFailure("cannot make a new file in the graph folder " +
+                    (folder.empty() ? "." : folder) + ": " + ErrorText(error) +
+                    " (korva replaces " + target.path +
+                    " whole: it writes a new file there and renames it over the old one)");
 }
 
-bool HeldByAnother(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
-         error == ERROR_LOCK_VIOLATION;
+// Twelve characters from the system's random source: a name no other user can guess
+// and make first.
+std::wstring RandomPart(const Text& path) {
+  unsigned char drawn[kRandomLength];
+  const NTSTATUS status =
+      BCryptGenRandom(nullptr, drawn, sizeof drawn, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status != 0) {
+    throw RunFailure("cannot draw a random name for the new file of " + path);
+  }
+  std::wstring part;
+  for (const unsigned char byte : drawn) {
+    part += kRandomDigits[byte % (sizeof kRandomDigits / sizeof kRandomDigits[0] - 1)];
+  }
+  return part;
+}
+
+// Whether a file that another program has open without sharing its deletion stands in
+// the way of replacing `path`, as against a user who may not replace it at all: both
+// give "access denied".
+bool HeldByAnother(DWORD error, const std::wstring& path) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return true;
+  }
+  if (error != ERROR_ACCESS_DENIED) {
+    return false;
+  }
+  const OpenedFile probe =
+      OpenFile(path, DELETE, kShareEverything, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const OwnedHandle probed(probe.handle);
+  return !probed.Valid() && probe.error == ERROR_SHARING_VIOLATION;
+}
+
+// The hidden files of earlier runs killed before they could remove them (a power cut,
+// the process ended from outside): only this graph's, and only those of the user korva
+// runs as. The board's lock keeps other runs from writing meanwhile.
+void RemoveLeftovers(const std::wstring& replaced) {
+  const std::wstring prefix = replaced + kMarker;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  const std::wstring name_prefix = prefix.substr(DirectoryPart(prefix).size());
+  std::vector<std::wstring> leftovers;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() == name_prefix.size() + kRandomLength &&
+        _wcsnicmp(name.c_str(), name_prefix.c_str(), name_prefix.size()) == 0 &&
+        name.find_first_not_of(kRandomDigits, name_prefix.size()) == std::wstring::npos &&
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+      leftovers.push_back(DirectoryPart(prefix) + name);
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  for (const std::wstring& leftover : leftovers) {
+    const OpenedFile opened = OpenFile(leftover, READ_CONTROL | DELETE, kShareEverything,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    const OwnedHandle file(opened.handle);
+    if (file.Valid() && OwnedByTheUser(file.Get())) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
+  }
 }
 
 // Replaces the graph file whole: the bytes go to a hidden file beside it, which Close()
@@ -83,6 +164,7 @@ class ReplacingWriter final : public ByteSink {
  public:
   explicit ReplacingWriter(const Text& dos_path)
       : target_(ResolveGraphTarget(dos_path)), file_(INVALID_HANDLE_VALUE) {
+    RemoveLeftovers(target_.replaced);
     CreateTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -121,26 +203,20 @@ class ReplacingWriter final : public ByteSink {
   const Text& Path() const { return target_.path; }
 
   // Beside the graph, named after it, and hidden so the board lists only the graph.
+  // Random names never collide in practice; a name that is taken is only drawn again.
   void CreateTemporaryFile() {
-    const std::wstring& replaced = target_.replaced;
-    const std::wstring name = replaced.substr(DirectoryPart(replaced).size());
-    for (unsigned attempt = 0;; ++attempt) {
-      wchar_t marker[32];
-      std::swprintf(marker, sizeof marker / sizeof marker[0], L".korva-%lx%04x",
-                    static_cast<unsigned long>(GetCurrentProcessId()),
-                    (GetTickCount() + attempt * 7919u) & 0xFFFFu);
-      const std::wstring temporary = DirectoryPart(replaced) + name + marker;
-      UnfinishedFiles::Instance().Add(temporary);
-      const OpenedFile opened =
-          OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
-                   FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+    for (int attempt = 1;; ++attempt) {
+      const std::wstring temporary = target_.replaced + kMarker + RandomPart(Path());
+      const OpenedFile opened = UnfinishedFiles::Instance().Create(temporary, [&temporary] {
+        return OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                        FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+      });
       if (opened.handle != INVALID_HANDLE_VALUE) {
         file_.Reset(opened.handle);
         temporary_ = temporary;
         return;
       }
-      UnfinishedFiles::Instance().Drop(temporary, false);
-      if (opened.error != ERROR_FILE_EXISTS || attempt == 100) {
+      if (opened.error != ERROR_FILE_EXISTS || attempt == 10) {
         throw CannotCreate(opened.error, target_);
       }
     }
@@ -153,7 +229,7 @@ class ReplacingWriter final : public ByteSink {
         return;
       }
       const DWORD error = GetLastError();
-      if (!HeldByAnother(error)) {
+      if (!HeldByAnother(error, target_.replaced)) {
         throw SystemFailure(error, "cannot replace the graph file", Path());
       }
       if (tried == kReplaceTries) {

@@ -5,6 +5,7 @@
 // After windows.h, which it needs.
 #include <aclapi.h>
 
+#include "platform/path_links_win32.h"
 #include "platform/run_inputs_win32.h"
 
 namespace korva {
@@ -25,16 +26,27 @@ void RefuseDeviceName(const std::wstring& wide_path, const Text& path) {
   }
 }
 
-void RefuseWhatCannotBeReplaced(const BY_HANDLE_FILE_INFORMATION& information, const Text& path) {
+// A file the user korva runs as may not write is not the operator's to replace, and a
+// file of several names would go on showing the old graph under the others.
+void RefuseWhatCannotBeReplaced(HANDLE old_file, const BY_HANDLE_FILE_INFORMATION& information,
+                                const Text& path) {
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw RunFailure("the graph file " + path + " is a folder");
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     throw RunFailure("the graph file " + path + " is read-only");
   }
+  if (!UserMayWrite(old_file)) {
+    throw SystemFailure(ERROR_ACCESS_DENIED, "the user korva runs as may not write the graph file",
+                        path);
+  }
+  if (information.nNumberOfLinks > 1) {
+    throw RunFailure("the graph file " + path + " has " + NumberText(information.nNumberOfLinks) +
+                     " names (hard links), and its other names would keep the old graph");
+  }
   if (const RunInput* known = RunInputThatIs(IdentityOf(information))) {
     throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
-                     ", which the run reads");
+                     ", which the run " + known->use);
   }
 }
 
@@ -63,11 +75,11 @@ std::wstring FinalPath(HANDLE file, const Text& path) {
 }
 
 // A link keeps being a link: when the name itself is another file than the one it
-// leads to, the file led to is the one replaced.
+// leads to, the file led to is the one replaced, if korva follows the link.
 std::wstring WhereTheNameLeads(HANDLE old_file, const BY_HANDLE_FILE_INFORMATION& information,
                                const std::wstring& wide_path, const Text& path) {
   const OpenedFile entry =
-      OpenFile(wide_path, FILE_READ_ATTRIBUTES, kShareEverything, OPEN_EXISTING,
+      OpenFile(wide_path, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareEverything, OPEN_EXISTING,
                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   const OwnedHandle own_entry(entry.handle);
   if (!own_entry.Valid()) {
@@ -75,6 +87,10 @@ std::wstring WhereTheNameLeads(HANDLE old_file, const BY_HANDLE_FILE_INFORMATION
   }
   if (IdentityOf(FileInformation(own_entry.Get(), path)) == IdentityOf(information)) {
     return wide_path;
+  }
+  const Text refusal = LinkRefusal(own_entry.Get(), wide_path, "the graph file " + path);
+  if (!refusal.empty()) {
+    throw RunFailure(refusal);
   }
   return FinalPath(old_file, path);
 }
@@ -92,7 +108,7 @@ void LookAtTheOldFile(GraphTarget& target, const std::wstring& wide_path) {
   }
   RequireDiskFile(old_file.Get(), "the graph file", target.path);
   const BY_HANDLE_FILE_INFORMATION information = FileInformation(old_file.Get(), target.path);
-  RefuseWhatCannotBeReplaced(information, target.path);
+  RefuseWhatCannotBeReplaced(old_file.Get(), information, target.path);
   target.rights = AccessRights::Of(old_file.Get(), target.path);
   target.attributes = KeptAttributes(information);
   target.replaced = WhereTheNameLeads(old_file.Get(), information, wide_path, target.path);
@@ -138,6 +154,8 @@ GraphTarget ResolveGraphTarget(const Text& dos_path) {
   const std::wstring wide_path = Widened(dos_path);
   target.replaced = wide_path;
   RefuseDeviceName(wide_path, dos_path);
+  target.folders = std::make_unique<HeldFolders>(dos_path);
+  target.folders->RequireNoRefusal();
   LookAtTheOldFile(target, wide_path);
   return target;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/path_links_win32.h"
 #include "platform/win32_files.h"
 #include "text/text.h"
 
@@ -32,14 +33,17 @@ class AccessRights {
 };
 
 struct GraphTarget {
+  std::unique_ptr<HeldFolders> folders;      // the path's folders, held while it is used
   Text path;                                 // the DOS path, as the reasons name it
   std::wstring replaced;                     // the path itself, or the file its link leads to
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;  // the old file's, that the new one keeps
   AccessRights rights;                       // the old file's, when there is one
 };
 
-// Looks at what the DOS path names. A device name, a folder, a read-only file, or a
-// file the run reads is a RunFailure.
+// Looks at what the DOS path names. A device name, a link korva does not follow among
+// its folders or as the file, a folder, a read-only file or one the user korva runs as
+// may not write, a file of several names, or a file the run reads or locks is a
+// RunFailure.
 GraphTarget ResolveGraphTarget(const Text& dos_path);
 
 // The path up to and with its last separator, empty for a bare name.

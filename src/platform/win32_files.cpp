@@ -2,7 +2,11 @@
 
 #include "platform/win32_files.h"
 
+// After windows.h, which it needs.
+#include <aclapi.h>
+
 #include <climits>
+#include <vector>
 
 namespace korva {
 namespace {
@@ -20,6 +24,49 @@ Text NarrowedFrom(const wchar_t* wide, int wide_size) {
     WideCharToMultiByte(kDosCodePage, 0, wide, wide_size, text.data(), size, nullptr, nullptr);
   }
   return text;
+}
+
+// The user of korva's own token, in `storage`; null where it cannot be read.
+PSID UserOfToken(std::vector<char>& storage) {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+    return nullptr;
+  }
+  const OwnedHandle own_token(token);
+  DWORD size = 0;
+  GetTokenInformation(token, ::TokenUser, nullptr, 0, &size);
+  storage.resize(size);
+  if (size == 0 || GetTokenInformation(token, ::TokenUser, storage.data(), size, &size) == 0) {
+    return nullptr;
+  }
+  return reinterpret_cast<TOKEN_USER*>(storage.data())->User.Sid;
+}
+
+// The owner of the file open at `file`, kept alive by `descriptor`; null where it
+// cannot be read.
+PSID OwnerOf(HANDLE file, PSECURITY_DESCRIPTOR& descriptor) {
+  PSID owner = nullptr;
+  descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                      nullptr, &descriptor) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  return owner;
+}
+
+// Whether the file's owner is the user korva runs as or, with `system_too`, the
+// administrators or the system.
+bool OwnedBy(HANDLE file, bool system_too) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const PSID owner = OwnerOf(file, descriptor);
+  std::vector<char> storage;
+  const PSID user = UserOfToken(storage);
+  const bool owned = owner != nullptr &&
+                     ((user != nullptr && EqualSid(owner, user) != 0) ||
+                      (system_too && (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0 ||
+                                      IsWellKnownSid(owner, WinLocalSystemSid) != 0)));
+  LocalFree(descriptor);
+  return owned;
 }
 
 }  // namespace
@@ -68,8 +115,8 @@ Text Narrowed(const std::wstring& wide) {
 }
 
 OpenedFile OpenFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
-                    DWORD flags) {
-  const HANDLE handle = CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                    DWORD flags, SECURITY_ATTRIBUTES* security) {
+  const HANDLE handle = CreateFileW(path.c_str(), access, share, security, disposition,
                                     flags | kNoImpersonation, nullptr);
   return OpenedFile{handle, handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS};
 }
@@ -117,6 +164,58 @@ void WriteAll(HANDLE handle, const Text& bytes, const Text& what) {
     next += put;
     left -= put;
   }
+}
+
+bool RunsElevated() {
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) == 0) {
+    return true;  // nothing tells otherwise: taken as the more careful case
+  }
+  const OwnedHandle own_token(token);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) == 0 ||
+         elevation.TokenIsElevated != 0;
+}
+
+bool OwnedByTheUser(HANDLE file) {
+  return OwnedBy(file, false);
+}
+
+bool OwnedByTheUserOrTheSystem(HANDLE file) {
+  return OwnedBy(file, true);
+}
+
+bool UserMayWrite(HANDLE file) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  constexpr SECURITY_INFORMATION kWho =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, kWho, nullptr, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return true;
+  }
+  HANDLE token = nullptr;
+  HANDLE impersonation = nullptr;
+  BOOL allowed = TRUE;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &token) != 0 &&
+      DuplicateToken(token, SecurityImpersonation, &impersonation) != 0) {
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    DWORD wanted = FILE_WRITE_DATA;
+    MapGenericMask(&wanted, &mapping);
+    PRIVILEGE_SET privileges{};
+    DWORD privileges_size = sizeof privileges;
+    DWORD granted = 0;
+    BOOL checked_allowed = FALSE;
+    if (AccessCheck(descriptor, impersonation, wanted, &mapping, &privileges, &privileges_size,
+                    &granted, &checked_allowed) != 0) {
+      allowed = checked_allowed;
+    }
+  }
+  const OwnedHandle own_token(token);
+  const OwnedHandle own_impersonation(impersonation);
+  LocalFree(descriptor);
+  return allowed != 0;
 }
 
 }  // namespace korva

@@ -71,9 +71,9 @@ struct OpenedFile {
 };
 
 // CreateFileW as korva opens every file: as itself, so that a path that names a pipe
-// cannot let the pipe's server act with korva's rights.
+// cannot let the pipe's server act with korva's rights. `security` is for a file made.
 OpenedFile OpenFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
-                    DWORD flags);
+                    DWORD flags, SECURITY_ATTRIBUTES* security = nullptr);
 
 // A console, a port, a printer or a pipe would wait for a keyboard or a peer, or take
 // the graph somewhere else: only a file on a disk is read or replaced. Anything else is
@@ -96,5 +96,21 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information);
 
 // Writes all of `bytes`; a failure names `what`.
 void WriteAll(HANDLE handle, const Text& bytes, const Text& what);
+
+// Whether korva runs elevated: as an administrator with the administrators' rights, or
+// as the system.
+bool RunsElevated();
+
+// Whether the file open at `file` (with READ_CONTROL) belongs to the user korva runs
+// as; false where its owner cannot be read.
+bool OwnedByTheUser(HANDLE file);
+
+// Whether it belongs to the user korva runs as, the administrators or the system: the
+// owners whose links korva follows, as those of root are on a POSIX host.
+bool OwnedByTheUserOrTheSystem(HANDLE file);
+
+// Whether the file's access list lets the user korva runs as write its data (the
+// handle needs READ_CONTROL); true where the host cannot tell, as the writing then will.
+bool UserMayWrite(HANDLE file);
 
 }  // namespace korva
