@@ -77,6 +77,17 @@ void RequireGraphDirectory(const ControlSettings& settings) {
   }
 }
 
+// The board's lock file stays in the graph directory from run to run, and a graph
+// file of its name would replace it (a check, which makes no lock file, would not
+// see it there).
+void RefuseTheLockFilesName(const ControlSettings& settings) {
+  if (UpperCased(settings.graph_file_name) == UpperCased(kBoardLockName)) {
+    throw RunFailure("the graph file name \"" + settings.graph_file_name +
+                     "\" (line 1 of KORVA.CTL) is the name of the board's lock file, which korva "
+                     "keeps in the graph directory");
+  }
+}
+
 // What the graph writers open their files with. A writer opens its file only once
 // the bars it draws are known to be sound, so the look at the directory goes with the
 // opening; where it leads is the world's. No graph is written without the board held:
@@ -85,6 +96,7 @@ void RequireGraphDirectory(const ControlSettings& settings) {
 OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board,
                          PhaseWorld& world) {
   return [&settings, &board, &world](const Text& dos_path) {
+    RefuseTheLockFilesName(settings);
     RequireGraphDirectory(settings);
     if (!board.Held()) {
       CheckGraphFile(dos_path);
