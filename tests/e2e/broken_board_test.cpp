@@ -12,9 +12,10 @@
 #include "support/host.h"
 #include "support/scratch_board.h"
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "support/fault_process.h"  // MakeNamedPipe
+#include "support/fault_process.h"  // MakeNamedPipe, RunKorvaAsOtherUser
 #endif
 
 namespace korva::testing {
@@ -53,6 +54,7 @@ class BrokenBoardTest : public ScratchBoard {
     Needs needs = Needs::kNothing;
     Arrange left_alone = {};  // what the run must have left as it was
     std::vector<EnvironmentChange> environment = {};
+    bool as_other_user = false;  // korva runs as kOtherUser (POSIX, Needs::kRoot)
   };
 
   // Runs --check, then a run, on the board of the row.
@@ -81,7 +83,8 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
     return;
   }
   SCOPED_TRACE(row.what);
-  for (const char* left_over : {"out", "KORVA.CTL", "logs", "nosuch", "elsewhere"}) {
+  for (const char* left_over :
+       {"out", "KORVA.CTL", "logs", "nosuch", "elsewhere", "graphs", "pub", "also-out"}) {
     fs::remove_all(Path(left_over));
   }
   LayOut(row.lines, LogWithTally(kRustyModemCalls));
@@ -94,7 +97,15 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
 
   AgeBoard();
   const auto before = BoardTree();
-  const Outcome check = RunWith({"--check"}, row.environment);
+  const auto run_korva = [this, &row](const std::vector<std::string>& arguments) {
+#ifndef _WIN32
+    if (row.as_other_user) {
+      return RunKorvaAsOtherUser(board_, arguments, row.environment);
+    }
+#endif
+    return RunWith(arguments, row.environment);
+  };
+  const Outcome check = run_korva({"--check"});
   EXPECT_EQ(BoardTree(), before) << "--check changed the board";
   EXPECT_EQ(check.standard_error, reason_line);
   EXPECT_EQ(check.exit_status, 1);
@@ -103,7 +114,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
                                          std::min(verdict.size(), check.standard_output.size())),
             verdict);
 
-  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return Run(row.environment); });
+  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return run_korva({}); });
   EXPECT_EQ(run.standard_output, row.output);
   EXPECT_EQ(run.standard_error, reason_line);
   EXPECT_EQ(run.exit_status, 1);
@@ -390,15 +401,40 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsOneOfTheRunsInputs) {
 }
 
 #ifndef _WIN32
-// A link given to another user, where a link of korva's own would be followed.
+// A file or link given to another user, where one of korva's own would be taken.
 BrokenBoardTest::Arrange GivenToAnotherUser(const std::string& relative) {
   return [relative](BrokenBoardTest& board) {
-    ASSERT_EQ(lchown(board.Path(relative).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(lchown(board.Path(relative).c_str(), kOtherUser, kOtherUser), 0);
+  };
+}
+
+// A second name for the link at `relative` itself, as anyone may make of a link they
+// can see (where the system does not protect hard links, of anyone's).
+BrokenBoardTest::Arrange SecondNameOfTheLink(const std::string& relative,
+                                             const std::string& second) {
+  return [relative, second](BrokenBoardTest& board) {
+    ASSERT_EQ(
+        linkat(AT_FDCWD, board.Path(relative).c_str(), AT_FDCWD, board.Path(second).c_str(), 0), 0);
+  };
+}
+
+// The arrangements of a row, one after the other.
+BrokenBoardTest::Arrange Both(BrokenBoardTest::Arrange first, BrokenBoardTest::Arrange second) {
+  return [first, second](BrokenBoardTest& board) {
+    first(board);
+    second(board);
+  };
+}
+
+// korva's own link at `relative` to `target`.
+BrokenBoardTest::Arrange OwnLink(const std::string& target, const std::string& relative) {
+  return [target, relative](BrokenBoardTest& board) {
+    fs::create_symlink(target, board.Path(relative));
   };
 }
 #endif
 
-TEST_F(BrokenBoardTest, ALinkOfAnotherUser) {
+TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
 #ifndef _WIN32
   const BrokenBoard rows[] = {
       {"another user's link as the graph file", GraphAt("out", "graph.txt"),
@@ -427,11 +463,152 @@ TEST_F(BrokenBoardTest, ALinkOfAnotherUser) {
        "the directory out/ is a symbolic link owned by user 65534, which korva does not follow", "",
        Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
+      // Every link of a folder's path is read and its target walked under the same
+      // rule, not only the first: korva's own link may lead through another user's.
+      {"another user's link behind a link of korva's own", GraphAt("graphs", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         fs::remove_all(board.Path("graphs"));
+         board.MakeDirectory("elsewhere");
+         board.MakeDirectory("pub");
+         OwnLink("pub/bbs", "graphs")(board);
+         OwnLink("../elsewhere", "pub/bbs")(board);
+         GivenToAnotherUser("pub/bbs")(board);
+       },
+       kBanner + ProgressLine("Creating GRAPH.TXT in GRAPHS", 26) + kErrorLines,
+       "the directory pub/bbs/ is a symbolic link owned by user 65534, which korva does not "
+       "follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
+       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
+      {"a link of korva's own with a second name as the graph directory",
+       GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         fs::remove_all(board.Path("out"));
+         board.MakeDirectory("elsewhere");
+         OwnLink("elsewhere", "out")(board);
+         SecondNameOfTheLink("out", "also-out")(board);
+       },
+       kUpToTheLog + kErrorLines,
+       "the directory out/ is a symbolic link with 2 names (hard links), which korva does not "
+       "follow",
+       "", Hosts::kPosixOnly, Needs::kNothing,
+       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
+      {"a link of korva's own with a second name as the graph file", GraphAt("out", "graph.txt"),
+       Both(
+           [](BrokenBoardTest& board) {
+             board.MakeDirectory("elsewhere");
+             board.Write("elsewhere/target.txt", kOldGraph);
+             OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
+           },
+           SecondNameOfTheLink("out/graph.txt", "out/bulletin.txt")),
+       kUpToTheLog + kErrorLines,
+       "the graph file out/graph.txt is a symbolic link with 2 names (hard links), which korva "
+       "does not follow",
+       "", Hosts::kPosixOnly, Needs::kNothing,
+       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
+      // A user who may write the folder could have moved there a link of root's from
+      // anywhere.
+      {"a link of root's as the graph file in a folder others may write, run as root",
+       GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         fs::permissions(board.Path("out"), fs::perms::all | fs::perms::sticky_bit);
+         board.MakeDirectory("elsewhere");
+         board.Write("elsewhere/target.txt", kOldGraph);
+         OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
+       },
+       kUpToTheLog + kErrorLines,
+       "the graph file out/graph.txt is a symbolic link in a folder that users other than root "
+       "may write, which korva run as root does not follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
+       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
   };
   for (const auto& row : rows) {
     ExpectBothFail(row);
   }
 #endif
+}
+
+TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
+  const auto old_graph_kept = [](BrokenBoardTest& board) {
+    EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph);
+    EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
+  };
+  std::vector<BrokenBoard> rows = {
+      // Its other names would go on showing the old graph.
+      {"a graph file with a second name", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/graph.txt", kOldGraph);
+         fs::create_hard_link(board.Path("out/graph.txt"), board.Path("out/bulletin.txt"));
+       },
+       kUpToTheLog + kErrorLines,
+       "the graph file out/graph.txt has 2 names (hard links), and its other names would keep "
+       "the old graph",
+       "the graph file out\\graph.txt has 2 names (hard links), and its other names would keep "
+       "the old graph",
+       Hosts::kBoth, Needs::kNothing,
+       [old_graph_kept](BrokenBoardTest& board) {
+         old_graph_kept(board);
+         EXPECT_EQ(board.Read("out/bulletin.txt"), kOldGraph);
+       }},
+      {"a graph file named like the board's lock file", GraphAt("out", ".KORVA.lock"), kNothing,
+       kBanner + ProgressLine("Creating .KORVA.LOCK in OUT", 26) + kErrorLines,
+       "the graph file name \".KORVA.lock\" (line 1 of KORVA.CTL) is the name of the board's lock "
+       "file, which korva keeps in the graph directory",
+       "", Hosts::kBoth},
+      {"a lock file that is a directory", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) { board.MakeDirectory("out/" + kLockFile); },
+       kUpToTheLog + kErrorLines,
+       "the board's lock file out/.korva.lock is a directory, not a regular file",
+       "cannot open the board's lock file out\\.korva.lock: Access denied (Windows error 5)",
+       Hosts::kBoth},
+  };
+#ifndef _WIN32
+  const std::vector<BrokenBoard> other_users = {
+      // Replaced by a rename, a graph file is not written to; but one the user may not
+      // write is not that user's to replace, whoever may write its folder.
+      {"a graph file the user may not write, in a folder the user may",
+       GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/graph.txt", kOldGraph);
+         GivenToAnotherUser("out")(board);
+       },
+       kUpToTheLog + kErrorLines,
+       "the user korva runs as may not write the graph file out/graph.txt: Permission denied",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kRoot,
+       old_graph_kept,
+       {},
+       true},
+      {"a graph folder the user may not write",
+       GraphAt("out", "graph.txt"),
+       kNothing,
+       kUpToTheLog + kErrorLines,
+       "cannot make a new file in the graph folder out/: Permission denied (korva replaces "
+       "out/graph.txt whole: it writes a new file there and renames it over the old one)",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kRoot,
+       [](BrokenBoardTest& board) {
+         EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "no lock file";
+       },
+       {},
+       true},
+      // Anyone else's lock file could be held by them for ever.
+      {"another user's lock file", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/" + kLockFile, "");
+         GivenToAnotherUser("out/" + kLockFile)(board);
+       },
+       kUpToTheLog + kErrorLines,
+       "the board's lock file out/.korva.lock belongs to user 65534, who could hold the board for "
+       "ever: korva locks only a file of its own user or of the folder's owner",
+       "", Hosts::kPosixOnly, Needs::kRoot},
+  };
+  rows.insert(rows.end(), other_users.begin(), other_users.end());
+#endif
+  for (const auto& row : rows) {
+    ExpectBothFail(row);
+  }
 }
 
 TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {

@@ -1,22 +1,29 @@
 // Runs of the built korva into faults that only a POSIX host makes: a console that
 // cannot be written, file-size limits, named pipes and devices as inputs, inputs of a
-// hundred megabytes on one line, the signals and descriptors a parent leaves, links of
-// other users, signals while the graph is written, and runs that overlap. Each run must
-// end with exactly the output up to the fault, the two error lines and exit status 1
-// (or run normally where nothing is at fault), and leave the control file and the call
-// log as they were, modification times included.
+// hundred megabytes on one line and a sparse log of terabytes, the signals and
+// descriptors a parent leaves, signals and kills while the graph is written, a folder
+// that keeps what is made in it, and runs that overlap. Each run must end with exactly
+// the output up to the fault, the two error lines and exit status 1 (or run normally
+// where nothing is at fault), and leave the control file and the call log as they
+// were, modification times included. (Folders other users share:
+// shared_folder_test.cpp.)
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "e2e/fault_test.h"
 #include "support/fault_process.h"
 #include "support/host.h"
 #include "support/scratch_board.h"
@@ -25,27 +32,6 @@ namespace korva::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FaultTest : public ScratchBoard {
- public:
-  // For the rows of a table to lay out and look at the board.
-  using ScratchBoard::Exists;
-  using ScratchBoard::MakeDirectory;
-  using ScratchBoard::Path;
-  using ScratchBoard::Read;
-  using ScratchBoard::Write;
-
- protected:
-  // Runs korva into the faults given, checked as KeepingInputs does.
-  Outcome RunKeepingInputs(const std::string& log_directory,
-                           const std::vector<EnvironmentChange>& changes = {},
-                           StandardOutput output = StandardOutput::kCaptured,
-                           unsigned long file_size_limit = 0, const ParentState& parent = {}) {
-    return KeepingInputs(log_directory, [&] {
-      return RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
-    });
-  }
-};
 
 TEST_F(FaultTest, AConsoleThatCannotBeWrittenEndsTheRunWithAShortReport) {
   const struct {
@@ -248,123 +234,33 @@ TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
   }
 }
 
-TEST_F(FaultTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOwn) {
-  // The kernel's rule for links in shared folders: a link is followed for the user who
-  // owns it. Only root can give a link to someone else, so those rows need root.
-  const bool root = geteuid() == 0;
-  const struct {
-    const char* what;
-    bool exists;
-    bool someone_elses;
-  } rows[] = {
-      {"a link to a file elsewhere", true, false},
-      {"a dangling link", false, false},
-      {"someone else's link to a file elsewhere", true, true},
-      {"someone else's dangling link", false, true},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    if (row.someone_elses && !root) {
-      continue;
-    }
-    fs::remove_all(Path("elsewhere"));
-    fs::remove_all(Path("out"));
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    MakeDirectory("elsewhere");
-    if (row.exists) {
-      Write("elsewhere/target.txt", kOldGraph);
-    }
-    fs::create_symlink("../elsewhere/target.txt", Path("out/graph.txt"));
-    if (row.someone_elses) {
-      ASSERT_EQ(lchown(Path("out/graph.txt").c_str(), 65534, 65534), 0);
-    }
-    const Outcome outcome = RunKeepingInputs("logs");
-    EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
-    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
-    if (row.someone_elses) {
-      EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
-      EXPECT_EQ(outcome.exit_status, 1);
-      EXPECT_EQ(Exists("elsewhere/target.txt"), row.exists);
-      if (row.exists) {
-        EXPECT_EQ(Read("elsewhere/target.txt"), kOldGraph);
-      }
-    } else {
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.exit_status, 0);
-      EXPECT_EQ(Read("elsewhere/target.txt"), Golden("rusty_modem.txt"));
-    }
-    EXPECT_EQ(EntriesOf("elsewhere"), row.exists || !row.someone_elses
-                                          ? std::vector<std::string>{"target.txt"}
-                                          : std::vector<std::string>{});
-  }
-}
-
-TEST_F(FaultTest, AFolderThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
-  // Boards often keep their folders elsewhere behind a link of the operator's (or of
-  // the system's, owned by root); a link of another user could send the graph anywhere.
-  const bool root = geteuid() == 0;
-  for (const bool someone_elses : {false, true}) {
-    SCOPED_TRACE(someone_elses ? "someone else's link" : "korva's own link");
-    if (someone_elses && !root) {
-      continue;
-    }
-    fs::remove_all(Path("out"));
-    fs::remove_all(Path("real"));
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    fs::remove_all(Path("out"));
-    MakeDirectory("real");
-    fs::create_directory_symlink("real", Path("out"));
-    if (someone_elses) {
-      ASSERT_EQ(lchown(Path("out").c_str(), 65534, 65534), 0);
-    }
-    const Outcome outcome = RunKeepingInputs("logs");
-    if (someone_elses) {
-      EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
-      EXPECT_EQ(outcome.exit_status, 1);
-      EXPECT_EQ(EntriesOf("real"), std::vector<std::string>{});
-    } else {
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.exit_status, 0);
-      EXPECT_EQ(Read("real/graph.txt"), Golden("rusty_modem.txt"));
+// The temporary files of one graph named `name` in a folder's entries.
+std::vector<std::string> TemporaryFilesOf(const std::string& name,
+                                          const std::vector<std::string>& entries) {
+  const std::string prefix = "." + name + ".korva-";
+  std::vector<std::string> found;
+  for (const std::string& entry : entries) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) {
+      found.push_back(entry);
     }
   }
-}
-
-TEST_F(FaultTest, AReplacedGraphKeepsItsPermissionsAndOwner) {
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("out/graph.txt", kOldGraph);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(Path("out/graph.txt").c_str(), 65534, 65534), 0);
-  }
-  fs::permissions(Path("out/graph.txt"),
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const Outcome outcome = RunKeepingInputs("logs");
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-  struct stat info {};
-  ASSERT_EQ(stat(Path("out/graph.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  if (root) {
-    EXPECT_EQ(info.st_uid, 65534u);
-    EXPECT_EQ(info.st_gid, 65534u);
-  }
+  return found;
 }
 
 TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFile) {
   // The signal arrives when the new file holds every byte but has not replaced the
-  // old one (a preloaded fsync raises it); korva then ends as that signal ends it.
-  const std::string preload_options =
-      std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-      ":verify_asan_link_order=0";
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // old one (a preloaded fsync raises it); korva then ends as that signal ends it:
+  // every signal whose default ends a process, and that a process may catch (the
+  // operator's keys, a shutdown, a timer or limit of the shell, a board's own).
+  const std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,  SIGUSR2,
+                                    SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMAX};
+  for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     Write("out/graph.txt", kOldGraph);
-    const Outcome outcome =
-        RunKeepingInputs("logs", {{"LD_PRELOAD", KORVA_RAISE_AT_FSYNC},
-                                  {"ASAN_OPTIONS", preload_options},
-                                  {"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}});
+    const Outcome outcome = RunKeepingInputs(
+        "logs", Preloading(KORVA_RAISE_AT_FSYNC,
+                           {{"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}}));
     EXPECT_EQ(outcome.standard_output, kUpToTheLog);
     EXPECT_EQ(outcome.exit_status, 128 + signal_number);
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
@@ -372,42 +268,108 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
   }
 }
 
-TEST_F(FaultTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollowed) {
-  // A stand-in for a hostile user of a shared folder swaps the graph file between a
-  // regular file and a link of their own to a file of the operator's, as fast as it
-  // can, while korva runs; only root can make a link that belongs to someone else.
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "a link owned by another user needs root";
-  }
-  if (kUnderUserModeEmulator) {
-    GTEST_SKIP() << kEmulatorHangsForkingThreads;
-  }
+TEST_F(FaultTest, TheTemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
+  // SIGKILL cannot be caught: a run killed while it writes leaves its temporary file,
+  // under a name of twelve random characters that nobody could have made first. The
+  // next run removes those of its own graph that are its user's, and nothing else.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  Write("victim.txt", kOldGraph);
-  std::atomic<bool> running{true};
-  std::thread swapper([&] {
-    while (running) {
-      const std::string link = Path("out/swap-link");
-      if (symlink("../victim.txt", link.c_str()) == 0 && lchown(link.c_str(), 65534, 65534) == 0) {
-        std::rename(link.c_str(), Path("out/graph.txt").c_str());
-      }
-      Write("out/swap-file", kOldGraph);
-      std::rename(Path("out/swap-file").c_str(), Path("out/graph.txt").c_str());
-    }
-  });
-  int refused = 0;
-  for (int run = 0; run < 100; ++run) {
-    const int status = EndOfRun(StartKorvaIn(board_, Path("../run.out")));
-    EXPECT_TRUE(status == 0 || status == 1) << status;
-    refused += status == 1;
+  Write("out/graph.txt", kOldGraph);
+  std::vector<std::string> left;
+  for (int run = 0; run < 2; ++run) {
+    const Outcome killed = RunKeepingInputs(
+        "logs",
+        Preloading(KORVA_RAISE_AT_FSYNC, {{"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(SIGKILL)}}));
+    EXPECT_EQ(killed.exit_status, 128 + SIGKILL);
+    const std::vector<std::string> now = TemporaryFilesOf("graph.txt", EntriesOf("out"));
+    ASSERT_EQ(now.size(), 1u) << "each run removes the one before it left";
+    EXPECT_EQ(now[0].size(), std::string(".graph.txt.korva-").size() + 12) << now[0];
+    EXPECT_EQ(now[0].find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 17),
+              std::string::npos)
+        << now[0];
+    left.push_back(now[0]);
   }
-  running = false;
-  swapper.join();
-  EXPECT_EQ(Read("victim.txt"), kOldGraph) << "a write went through the link";
-  fs::remove(Path("out/swap-link"));
-  fs::remove(Path("out/swap-file"));
-  EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
-  RecordProperty("refused", refused);
+  EXPECT_NE(left[0], left[1]);
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+
+  std::vector<std::string> kept = {".graph.txt.korva-kept", ".other.txt.korva-0123456789ab"};
+  if (geteuid() == 0) {
+    kept.push_back(".graph.txt.korva-0123456789ab");  // another user's
+  }
+  for (const std::string& name : kept) {
+    Write("out/" + name, "");
+  }
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(Path("out/.graph.txt.korva-0123456789ab").c_str(), kOtherUser, kOtherUser), 0);
+  }
+  const Outcome outcome = RunKeepingInputs("logs");
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  kept.insert(kept.end(), kLockFileAndGraph.begin(), kLockFileAndGraph.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(EntriesOf("out"), kept);
+}
+
+// Sets or clears the append-only flag of a folder (chattr +a); false where the file
+// system or the user cannot.
+bool MakeAppendOnly(const std::string& folder, bool append_only) {
+  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int flags = 0;
+  bool done = directory >= 0 && ioctl(directory, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = append_only ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ioctl(directory, FS_IOC_SETFLAGS, &flags) == 0;
+  if (directory >= 0) {
+    close(directory);
+  }
+  return done;
+}
+
+TEST_F(FaultTest, AnAppendOnlyGraphFolderKeepsTheNewFileAndTheReasonNamesIt) {
+  // Such a folder lets a file be made but neither renamed nor removed.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
+  if (!MakeAppendOnly(Path("out"), true)) {
+    GTEST_SKIP() << "append-only folders need root and a file system that has them";
+  }
+  const Outcome outcome = RunKeepingInputs("logs");
+  const std::vector<std::string> left = TemporaryFilesOf("graph.txt", EntriesOf("out"));
+  EXPECT_TRUE(MakeAppendOnly(Path("out"), false));
+  EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
+  EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(outcome.standard_error,
+            "korva: cannot replace the graph file out/graph.txt: Operation not permitted; its new "
+            "file out/" +
+                left[0] + " is left there, as korva cannot remove it: Operation not permitted\n");
+}
+
+TEST_F(FaultTest, ASparseLogOfTerabytesTakesAsLongAsTheDataItHolds) {
+  // A hole reads as bytes 0, which no line shows: a run that read the 15 TiB of this
+  // log would hold the board for about a day (the run guard ends it after two
+  // minutes), where skipping the holes gives the same graph at once.
+  const std::string before = AnsweredToday("09") + AnsweredToday("09");
+  const std::string after = AnsweredToday("14");
+  LayOut(BoardLines{}, before + after);
+  const Outcome whole = RunKorvaWithFaults(board_, {}, StandardOutput::kCaptured);
+  const std::string graph = Read("out/graph.txt");
+  ASSERT_EQ(whole.exit_status, 0);
+
+  const off_t tebibyte = off_t{1} << 40;
+  const int log = open(Path("logs/gt.log").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(log, 0);
+  const bool sparse =
+      write(log, before.data(), before.size()) == static_cast<ssize_t>(before.size()) &&
+      pwrite(log, after.data(), after.size(), 7 * tebibyte) == static_cast<ssize_t>(after.size()) &&
+      ftruncate(log, 15 * tebibyte) == 0;
+  close(log);
+  if (!sparse) {
+    GTEST_SKIP() << "the file system here holds no sparse file of 15 TiB";
+  }
+  const Outcome outcome = RunKorvaWithFaults(board_, {}, StandardOutput::kCaptured);
+  EXPECT_EQ(outcome.standard_output, whole.standard_output);
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), graph);
+  EXPECT_EQ(RunWith({"--check"}).exit_status, 0) << "the check reads the log too";
 }
 
 // Two boards whose control file is one file (hard links), each with its own log, both

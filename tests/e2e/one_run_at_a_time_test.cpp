@@ -1,5 +1,7 @@
 // One run at a time in a board: a run waits while another program or another run
-// holds the board, and both graph files come from one run.
+// holds the board, and both graph files come from one run, of the control file as it
+// is once the run holds the board; a program that only reads the control file cannot
+// hold the board.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,74 @@ TEST_F(OneRunAtATimeTest, ARunWaitsWhileAnotherHoldsTheBoard) {
   EXPECT_EQ(EndOfRun(second), 0);
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
   EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS")) << "both files of one run";
+}
+
+TEST_F(OneRunAtATimeTest, ALockOnTheControlFileHoldsNoRunUp) {
+  // Anyone who may read KORVA.CTL may lock it, and an operator's cron line may put
+  // `flock KORVA.CTL` around korva: neither is the board's lock.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const ReadersLock reader(Path("KORVA.CTL"));
+  const StartedRun run = StartKorvaIn(board_, Path("../run.out"));
+  EXPECT_TRUE(AppearsWithinAMinute("out/graph.txt")) << "the run waited";
+  EXPECT_EQ(EndOfRun(run), 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+}
+
+TEST_F(OneRunAtATimeTest, AControlFileSavedByRenameIsReadAsItIsOnceTheBoardIsHeld) {
+  // Editors and `sed -i` save KORVA.CTL as a new file renamed over the old one. A run
+  // started after that waits for the run that holds the board all the same; a run that
+  // waited reads the control file once it holds the board, also where it now names
+  // another graph directory (whose lock it takes then). Each run's two graph files
+  // come from one reading of it.
+  BoardLines first;
+  first.colour_option = "yes";
+  first.board_name = "The First Board";
+  BoardLines second = first;
+  second.board_name = "The Second Board";
+  BoardLines moved = second;
+  moved.graph_directory = "out2";
+  const struct {
+    BoardLines saved;
+    bool saved_before_the_second_run;
+  } rows[] = {{second, true}, {moved, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.saved.graph_directory);
+    fs::remove_all(Path("out"));
+    fs::remove_all(Path("out2"));
+    fs::remove(Path("held"));
+    fs::remove(Path("release"));
+    LayOut(first, LogWithTally(kRustyModemCalls));
+    MakeDirectory("out2");
+    const StartedRun holding = StartKorvaIn(board_, Path("../first.out"), HeldInItsDisplay());
+    ASSERT_TRUE(AppearsWithinAMinute("held"));
+    const auto save = [this, &row] {
+      Write("KORVA.NEW", row.saved.File());
+      fs::rename(Path("KORVA.NEW"), Path("KORVA.CTL"));
+    };
+    if (row.saved_before_the_second_run) {
+      save();
+    }
+    const StartedRun waiting = StartKorvaIn(board_, Path("../second.out"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!row.saved_before_the_second_run) {
+      save();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (row.saved_before_the_second_run) {
+      EXPECT_FALSE(HasEnded(waiting)) << "the second run went on while the board was held";
+    }
+    Write("release", "");
+    EXPECT_EQ(EndOfRun(holding), 0);
+    EXPECT_EQ(EndOfRun(waiting), 0);
+    const std::string written = row.saved.graph_directory + "/graph.";
+    EXPECT_NE(Read(written + "txt").find("The Second Board"), std::string::npos);
+    EXPECT_NE(Read(written + "CBS").find("The Second Board"), std::string::npos)
+        << "both files of one reading";
+    if (row.saved.graph_directory == "out2") {
+      EXPECT_NE(Read("out/graph.txt").find("The First Board"), std::string::npos);
+      EXPECT_NE(Read("out/graph.CBS").find("The First Board"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -20,12 +20,23 @@ enum class StandardOutput {
   kClosed,      // no standard output at all
 };
 
+// A user that owns nothing of the board, that runs of these tests may be given where
+// they run as root (the suite's own user elsewhere), and which the board's files are
+// given to where a test wants them another user's.
+inline constexpr unsigned kOtherUser = 65534;
+
+// Who korva runs as: the suite's own user, or kOtherUser with that group alone, as
+// setpriv --reuid --regid --clear-groups would start it (root only).
+enum class RunAs { kTheSuitesUser, kOtherUser };
+
 // What the parent that starts korva leaves it, as daemons and front ends do: signals
-// ignored or blocked (both survive exec), and a descriptor of its own left open as 7.
+// ignored or blocked (both survive exec), a descriptor of its own left open as 7, and
+// the user.
 struct ParentState {
   std::vector<int> ignored_signals;
   std::vector<int> blocked_signals;
   bool descriptor_7_open = false;
+  RunAs user = RunAs::kTheSuitesUser;
 };
 
 // RunKorvaIn with standard output sent where `output` says, and, when the limit is
@@ -35,6 +46,10 @@ struct ParentState {
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit = 0,
                            const ParentState& parent = {});
+
+// RunKorvaWithArguments as kOtherUser; the folders down to `folder` must let it pass.
+Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,
+                            const std::vector<EnvironmentChange>& changes = {});
 
 // Makes a named pipe (a FIFO) at `path`.
 void MakeNamedPipe(const std::string& path);

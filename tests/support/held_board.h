@@ -24,4 +24,19 @@ class HeldBoard {
   std::intptr_t file_;  // a descriptor on POSIX hosts, a handle on Windows; -1 when none
 };
 
+// Locks a control file the way a program that may only read it can, as a
+// `flock KORVA.CTL korva` around a run also does: POSIX flock and an fcntl read lock,
+// Windows a shared lock on the whole file and an exclusive one on the byte far past
+// its end that korva once locked, each on a descriptor or handle open for reading.
+class ReadersLock {
+ public:
+  explicit ReadersLock(const std::string& control_file);
+  ~ReadersLock();
+  ReadersLock(const ReadersLock&) = delete;
+  ReadersLock& operator=(const ReadersLock&) = delete;
+
+ private:
+  std::intptr_t file_;
+};
+
 }  // namespace korva::testing

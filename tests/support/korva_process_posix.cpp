@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,6 +98,14 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
       _exit(127);
     }
+    // Signals that dump core would leave a core file in the board.
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (parent.user == RunAs::kOtherUser &&
+        (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
+         setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)) {
+      _exit(126);
+    }
     for (const int signal_number : parent.ignored_signals) {
       signal(signal_number, SIG_IGN);
     }
@@ -145,6 +154,13 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            StandardOutput output, unsigned long file_size_limit,
                            const ParentState& parent) {
   return Launch(folder, {}, changes, output, file_size_limit, parent);
+}
+
+Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,
+                            const std::vector<EnvironmentChange>& changes) {
+  ParentState parent;
+  parent.user = RunAs::kOtherUser;
+  return Launch(folder, arguments, changes, StandardOutput::kCaptured, 0, parent);
 }
 
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
