@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "support/host.h"
 #include "support/scratch_board.h"
@@ -272,20 +273,28 @@ TEST_F(BrokenBoardTest, TheGraphDirectory) {
   }
 }
 
-// A POSIX device, /dev/`name`, as the graph file.
+// A POSIX device, /dev/`name`, as the graph file. A run that may write /dev makes the
+// board's lock file there, which the row removes again if it was not there before.
 BrokenBoardTest::BrokenBoard DeviceFile(const std::string& name, const std::string& progress) {
-  return {"a device as the graph file",
-          GraphAt("/dev", name),
-          kNothing,
-          kBanner + progress + kErrorLines,
-          "the graph file /dev/" + name + " is a character device, not a regular file",
-          "",
-          Hosts::kPosixOnly,
-          Needs::kHostDevices,
-          [name](BrokenBoardTest&) {
-            EXPECT_TRUE(fs::is_character_file("/dev/" + name));
-            EXPECT_FALSE(fs::exists("/dev/" + name + ".CBS"));
-          }};
+  const std::string lock_file = "/dev/" + kLockFile;
+  const auto made_by_the_run = std::make_shared<bool>(false);
+  return {
+      "a device as the graph file",
+      GraphAt("/dev", name),
+      [lock_file, made_by_the_run](BrokenBoardTest&) { *made_by_the_run = !fs::exists(lock_file); },
+      kBanner + progress + kErrorLines,
+      "the graph file /dev/" + name + " is a character device, not a regular file",
+      "",
+      Hosts::kPosixOnly,
+      Needs::kHostDevices,
+      [name, lock_file, made_by_the_run](BrokenBoardTest&) {
+        EXPECT_TRUE(fs::is_character_file("/dev/" + name));
+        EXPECT_FALSE(fs::exists("/dev/" + name + ".CBS"));
+        if (*made_by_the_run) {
+          std::error_code ignored;
+          fs::remove(lock_file, ignored);
+        }
+      }};
 }
 
 // A graph file that is a link of korva's own user to a device.
@@ -316,7 +325,8 @@ BrokenBoardTest::BrokenBoard DeviceName(const std::string& name, const std::stri
           Hosts::kWindowsOnly,
           Needs::kNothing,
           [](BrokenBoardTest& board) {
-            EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "nothing written in out";
+            EXPECT_EQ(board.EntriesOf("out"), std::vector<std::string>{kLockFile})
+                << "nothing written in out but the board's lock file";
           }};
 }
 

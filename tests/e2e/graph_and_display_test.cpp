@@ -208,9 +208,11 @@ TEST_F(GraphAndDisplayTest, PathsThatCannotBeQuotedNeverReachTheInterpreter) {
     EXPECT_EQ(outcome.standard_output, row.output);
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_EQ(Read(row.directory + "/" + row.file_name), row.graph_left);
-    const auto files = std::distance(std::filesystem::directory_iterator(Path(row.directory)),
-                                     std::filesystem::directory_iterator());
-    EXPECT_EQ(files, row.graph_left.empty() ? 0 : 1) << "no colour copy";
+    std::vector<std::string> left = {kLockFile};
+    if (!row.graph_left.empty()) {
+      left.push_back(row.file_name);
+    }
+    EXPECT_EQ(EntriesOf(row.directory), left) << "no colour copy";
     EXPECT_FALSE(Exists("pwned"));
   }
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -175,6 +176,30 @@ TEST_F(WindowsHostTest, AGraphThatIsALinkKeepsTheLinkAndItsTargetIsReplaced) {
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(Read("out/shown.txt"), Golden("rusty_modem.txt"));
   EXPECT_EQ(EntriesOf("out"), (std::vector<std::string>{kLockFile, "graph.txt", "shown.txt"}));
+}
+
+TEST_F(WindowsHostTest, TheHiddenFilesOfEndedRunsAreRemovedByTheNextRun) {
+  // A run ended from outside (the task manager, a power cut) leaves its hidden file,
+  // named with twelve random characters; the next run removes those of its own graph
+  // that are its user's, and nothing else.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
+  const std::vector<std::string> left = {"graph.txt.korva-0123456789ab",
+                                         "graph.txt.korva-zyxwvutsrqpo"};
+  const std::vector<std::string> kept = {"graph.txt.korva-kept", "other.txt.korva-0123456789ab"};
+  for (const std::vector<std::string>* names : {&left, &kept}) {
+    for (const std::string& name : *names) {
+      Write("out/" + name, "");
+      SetFileAttributesW(std::filesystem::path(Path("out/" + name)).c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+  }
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), kLockFileAndGraph.begin(), kLockFileAndGraph.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(EntriesOf("out"), expected);
 }
 
 TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {
