@@ -1,22 +1,19 @@
-// Every way a run can fail, each a broken board in one table: the run's standard
-// output stays the banner, what came before the failure and the two error lines, and
-// standard error holds exactly one line that names the cause; the run leaves its
-// inputs, and the graph files it did not get to, as they were. `korva --check` on the
-// same board gives the very same reason line and exit status, and changes nothing.
+// The broken boards of the control file, the call log and the bars, the graph
+// directory, the display and the colour copy (see broken_board.h), and the table's
+// harness. (The graph file itself: broken_graph_file_test.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 
+#include "e2e/broken_board.h"
 #include "support/host.h"
 #include "support/scratch_board.h"
 #ifndef _WIN32
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "support/fault_process.h"  // MakeNamedPipe, RunKorvaAsOtherUser
+#include "support/fault_process.h"  // RunKorvaAsOtherUser
 #endif
 
 namespace korva::testing {
@@ -25,42 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
-
-// What a row needs of the machine beyond a board of its own.
-enum class Needs {
-  kNothing,
-  kHostDevices,          // paths walked from "/", such as /dev/zero
-  kFailedStartReported,  // an interpreter's failed start that korva hears of
-  kRoot,                 // links given to another user
-};
-
-class BrokenBoardTest : public ScratchBoard {
- public:
-  using ScratchBoard::EntriesOf;
-  using ScratchBoard::MakeDirectory;
-  using ScratchBoard::Path;
-  using ScratchBoard::Read;
-  using ScratchBoard::Write;
-
-  using Arrange = std::function<void(BrokenBoardTest&)>;
-
-  struct BrokenBoard {
-    const char* what;
-    BoardLines lines;
-    Arrange arrange;
-    std::string output;          // standard output of the run
-    std::string reason;          // the reason line's reason, on POSIX hosts
-    std::string windows_reason;  // where Windows says it otherwise
-    Hosts hosts;
-    Needs needs = Needs::kNothing;
-    Arrange left_alone = {};  // what the run must have left as it was
-    std::vector<EnvironmentChange> environment = {};
-    bool as_other_user = false;  // korva runs as kOtherUser (POSIX, Needs::kRoot)
-  };
-
-  // Runs --check, then a run, on the board of the row.
-  void ExpectBothFail(const BrokenBoard& row);
-};
 
 bool RunsOnThisMachine(Needs needs) {
 #ifdef _WIN32
@@ -78,6 +39,8 @@ bool RunsOnThisMachine(Needs needs) {
       return true;
   }
 }
+
+}  // namespace
 
 void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
   if (!RunsHere(row.hosts) || !RunsOnThisMachine(row.needs)) {
@@ -124,16 +87,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
   }
 }
 
-// A board whose graph goes to `directory`/`name`, the colour copy asked for.
-BoardLines GraphAt(const std::string& directory, const std::string& name) {
-  BoardLines lines;
-  lines.graph_directory = directory;
-  lines.graph_file_name = name;
-  lines.colour_option = "yes";
-  return lines;
-}
-
-const BrokenBoardTest::Arrange kNothing = [](BrokenBoardTest&) {};
+namespace {
 
 TEST_F(BrokenBoardTest, TheControlFileAndTheProgressLine) {
   const std::string good = BoardLines{}.File();
@@ -268,354 +222,6 @@ TEST_F(BrokenBoardTest, TheGraphDirectory) {
        Hosts::kPosixOnly, Needs::kNothing,
        [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out"), kOldGraph); }},
   };
-  for (const auto& row : rows) {
-    ExpectBothFail(row);
-  }
-}
-
-// A POSIX device, /dev/`name`, as the graph file. A run that may write /dev makes the
-// board's lock file there, which the row removes again if it was not there before.
-BrokenBoardTest::BrokenBoard DeviceFile(const std::string& name, const std::string& progress) {
-  const std::string lock_file = "/dev/" + kLockFile;
-  const auto made_by_the_run = std::make_shared<bool>(false);
-  return {
-      "a device as the graph file",
-      GraphAt("/dev", name),
-      [lock_file, made_by_the_run](BrokenBoardTest&) { *made_by_the_run = !fs::exists(lock_file); },
-      kBanner + progress + kErrorLines,
-      "the graph file /dev/" + name + " is a character device, not a regular file",
-      "",
-      Hosts::kPosixOnly,
-      Needs::kHostDevices,
-      [name, lock_file, made_by_the_run](BrokenBoardTest&) {
-        EXPECT_TRUE(fs::is_character_file("/dev/" + name));
-        EXPECT_FALSE(fs::exists("/dev/" + name + ".CBS"));
-        if (*made_by_the_run) {
-          std::error_code ignored;
-          fs::remove(lock_file, ignored);
-        }
-      }};
-}
-
-// A graph file that is a link of korva's own user to a device.
-BrokenBoardTest::BrokenBoard LinkToDevice(const std::string& device) {
-  return {
-      "a graph file that is a link to a device",
-      GraphAt("out", "graph.txt"),
-      [device](BrokenBoardTest& board) { fs::create_symlink(device, board.Path("out/graph.txt")); },
-      kUpToTheLog + kErrorLines,
-      "the graph file " + device + " is a character device, not a regular file",
-      "",
-      Hosts::kPosixOnly,
-      Needs::kHostDevices,
-      [](BrokenBoardTest& board) {
-        EXPECT_TRUE(fs::is_symlink(board.Path("out/graph.txt")));
-        EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-      }};
-}
-
-// A Windows device name as the graph file.
-BrokenBoardTest::BrokenBoard DeviceName(const std::string& name, const std::string& progress) {
-  return {"a device name as the graph file",
-          GraphAt("out", name),
-          kNothing,
-          kBanner + progress + kErrorLines,
-          "",
-          "the graph file out\\" + name + " names a device, not a file on a disk",
-          Hosts::kWindowsOnly,
-          Needs::kNothing,
-          [](BrokenBoardTest& board) {
-            EXPECT_EQ(board.EntriesOf("out"), std::vector<std::string>{kLockFile})
-                << "nothing written in out but the board's lock file";
-          }};
-}
-
-TEST_F(BrokenBoardTest, AGraphFileThatIsNoRegularFile) {
-  const BrokenBoard rows[] = {
-      // A device is refused before anything is written: /dev/zero would be shown
-      // without end, and /dev/null would pass for a graph written.
-      DeviceFile("full", ProgressLine("Creating FULL in /DEV", 30)),
-      DeviceFile("zero", ProgressLine("Creating ZERO in /DEV", 30)),
-      DeviceFile("null", ProgressLine("Creating NULL in /DEV", 30)),
-      LinkToDevice("/dev/zero"),
-      LinkToDevice("/dev/null"),
-#ifndef _WIN32
-      // A pipe would block the run for good, waiting for its other end.
-      {"a graph file that is a named pipe", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) { MakeNamedPipe(board.Path("out/graph.txt")); },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a named pipe, not a regular file", "", Hosts::kPosixOnly,
-       Needs::kNothing,
-       [](BrokenBoardTest& board) {
-         EXPECT_FALSE(fs::is_regular_file(board.Path("out/graph.txt"))) << "left as it was";
-         EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-       }},
-#endif
-      {"a graph file name that is a directory", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) { board.MakeDirectory("out/graph.txt"); },
-       kUpToTheLog + kErrorLines, "the graph file out/graph.txt is a directory, not a regular file",
-       "", Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) {
-         EXPECT_TRUE(fs::is_empty(board.Path("out/graph.txt")));
-         EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-       }},
-      // Wine, like Windows before 11, takes a device name with an extension for the device.
-      DeviceName("NUL", ProgressLine("Creating NUL in OUT", 30)),
-      DeviceName("con", ProgressLine("Creating CON in OUT", 30)),
-      DeviceName("COM1", ProgressLine("Creating COM1 in OUT", 30)),
-      DeviceName("nul.txt", ProgressLine("Creating NUL.TXT in OUT", 28)),
-      DeviceName("Aux.log", ProgressLine("Creating AUX.LOG in OUT", 28)),
-      DeviceName("LPT1", ProgressLine("Creating LPT1 in OUT", 30)),
-  };
-  for (const auto& row : rows) {
-    ExpectBothFail(row);
-  }
-}
-
-TEST_F(BrokenBoardTest, AGraphFileThatIsOneOfTheRunsInputs) {
-  // Found as the letter-case rule finds them; that the inputs keep their bytes and
-  // modification times is checked for every row.
-  const BrokenBoard rows[] = {
-      {"a graph file that is the call log", GraphAt("logs", "GT.LOG"), kNothing,
-       kBanner + ProgressLine("Creating GT.LOG in LOGS", 28) + kErrorLines,
-       "the graph file logs/gt.log is the file logs/gt.log that korva reads",
-       "the graph file logs\\GT.LOG is the same file as logs\\gt.log, which the run reads",
-       Hosts::kBoth, Needs::kNothing,
-       [](BrokenBoardTest& board) {
-         if (!kWindowsHost) {
-           EXPECT_FALSE(fs::exists(board.Path("logs/GT.LOG")));
-         }
-       }},
-      {"a graph file that is the control file", GraphAt(".", "korva.ctl"), kNothing,
-       kBanner + ProgressLine("Creating KORVA.CTL in .", 28) + kErrorLines,
-       "the graph file ./KORVA.CTL is the file KORVA.CTL that korva reads",
-       "the graph file .\\korva.ctl is the same file as korva.ctl, which the run reads",
-       Hosts::kBoth, Needs::kNothing,
-       [](BrokenBoardTest& board) {
-         if (!kWindowsHost) {
-           EXPECT_FALSE(fs::exists(board.Path("korva.ctl")));
-         }
-       }},
-      {"a graph file that is a hard link to the call log", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::create_hard_link(board.Path("logs/gt.log"), board.Path("out/graph.txt"));
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is the file logs/gt.log that korva reads", "",
-       Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) { EXPECT_EQ(board.EntriesOf("out"), kLockFileAndGraph); }},
-  };
-  for (const auto& row : rows) {
-    ExpectBothFail(row);
-  }
-}
-
-#ifndef _WIN32
-// A file or link given to another user, where one of korva's own would be taken.
-BrokenBoardTest::Arrange GivenToAnotherUser(const std::string& relative) {
-  return [relative](BrokenBoardTest& board) {
-    ASSERT_EQ(lchown(board.Path(relative).c_str(), kOtherUser, kOtherUser), 0);
-  };
-}
-
-// A second name for the link at `relative` itself, as anyone may make of a link they
-// can see (where the system does not protect hard links, of anyone's).
-BrokenBoardTest::Arrange SecondNameOfTheLink(const std::string& relative,
-                                             const std::string& second) {
-  return [relative, second](BrokenBoardTest& board) {
-    ASSERT_EQ(
-        linkat(AT_FDCWD, board.Path(relative).c_str(), AT_FDCWD, board.Path(second).c_str(), 0), 0);
-  };
-}
-
-// The arrangements of a row, one after the other.
-BrokenBoardTest::Arrange Both(BrokenBoardTest::Arrange first, BrokenBoardTest::Arrange second) {
-  return [first, second](BrokenBoardTest& board) {
-    first(board);
-    second(board);
-  };
-}
-
-// korva's own link at `relative` to `target`.
-BrokenBoardTest::Arrange OwnLink(const std::string& target, const std::string& relative) {
-  return [target, relative](BrokenBoardTest& board) {
-    fs::create_symlink(target, board.Path(relative));
-  };
-}
-#endif
-
-TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
-#ifndef _WIN32
-  const BrokenBoard rows[] = {
-      {"another user's link as the graph file", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         board.MakeDirectory("elsewhere");
-         board.Write("elsewhere/target.txt", kOldGraph);
-         fs::create_symlink("../elsewhere/target.txt", board.Path("out/graph.txt"));
-         GivenToAnotherUser("out/graph.txt")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) {
-         EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph);
-         EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-       }},
-      {"another user's link as the graph directory", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("out"));
-         board.MakeDirectory("elsewhere");
-         fs::create_directory_symlink("elsewhere", board.Path("out"));
-         GivenToAnotherUser("out")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the directory out/ is a symbolic link owned by user 65534, which korva does not follow", "",
-       Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      // Every link of a folder's path is read and its target walked under the same
-      // rule, not only the first: korva's own link may lead through another user's.
-      {"another user's link behind a link of korva's own", GraphAt("graphs", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("graphs"));
-         board.MakeDirectory("elsewhere");
-         board.MakeDirectory("pub");
-         OwnLink("pub/bbs", "graphs")(board);
-         OwnLink("../elsewhere", "pub/bbs")(board);
-         GivenToAnotherUser("pub/bbs")(board);
-       },
-       kBanner + ProgressLine("Creating GRAPH.TXT in GRAPHS", 26) + kErrorLines,
-       "the directory pub/bbs/ is a symbolic link owned by user 65534, which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      {"a link of korva's own with a second name as the graph directory",
-       GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("out"));
-         board.MakeDirectory("elsewhere");
-         OwnLink("elsewhere", "out")(board);
-         SecondNameOfTheLink("out", "also-out")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the directory out/ is a symbolic link with 2 names (hard links), which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      {"a link of korva's own with a second name as the graph file", GraphAt("out", "graph.txt"),
-       Both(
-           [](BrokenBoardTest& board) {
-             board.MakeDirectory("elsewhere");
-             board.Write("elsewhere/target.txt", kOldGraph);
-             OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
-           },
-           SecondNameOfTheLink("out/graph.txt", "out/bulletin.txt")),
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link with 2 names (hard links), which korva "
-       "does not follow",
-       "", Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
-      // A user who may write the folder could have moved there a link of root's from
-      // anywhere.
-      {"a link of root's as the graph file in a folder others may write, run as root",
-       GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::permissions(board.Path("out"), fs::perms::all | fs::perms::sticky_bit);
-         board.MakeDirectory("elsewhere");
-         board.Write("elsewhere/target.txt", kOldGraph);
-         OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link in a folder that users other than root "
-       "may write, which korva run as root does not follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
-  };
-  for (const auto& row : rows) {
-    ExpectBothFail(row);
-  }
-#endif
-}
-
-TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
-  const auto old_graph_kept = [](BrokenBoardTest& board) {
-    EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph);
-    EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-  };
-  std::vector<BrokenBoard> rows = {
-      // Its other names would go on showing the old graph.
-      {"a graph file with a second name", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         board.Write("out/graph.txt", kOldGraph);
-         fs::create_hard_link(board.Path("out/graph.txt"), board.Path("out/bulletin.txt"));
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt has 2 names (hard links), and its other names would keep "
-       "the old graph",
-       "the graph file out\\graph.txt has 2 names (hard links), and its other names would keep "
-       "the old graph",
-       Hosts::kBoth, Needs::kNothing,
-       [old_graph_kept](BrokenBoardTest& board) {
-         old_graph_kept(board);
-         EXPECT_EQ(board.Read("out/bulletin.txt"), kOldGraph);
-       }},
-      {"a graph file named like the board's lock file", GraphAt("out", ".KORVA.lock"), kNothing,
-       kBanner + ProgressLine("Creating .KORVA.LOCK in OUT", 26) + kErrorLines,
-       "the graph file name \".KORVA.lock\" (line 1 of KORVA.CTL) is the name of the board's lock "
-       "file, which korva keeps in the graph directory",
-       "", Hosts::kBoth},
-      {"a lock file that is a directory", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) { board.MakeDirectory("out/" + kLockFile); },
-       kUpToTheLog + kErrorLines,
-       "the board's lock file out/.korva.lock is a directory, not a regular file",
-       "cannot open the board's lock file out\\.korva.lock: Access denied (Windows error 5)",
-       Hosts::kBoth},
-  };
-#ifndef _WIN32
-  const std::vector<BrokenBoard> other_users = {
-      // Replaced by a rename, a graph file is not written to; but one the user may not
-      // write is not that user's to replace, whoever may write its folder.
-      {"a graph file the user may not write, in a folder the user may",
-       GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         board.Write("out/graph.txt", kOldGraph);
-         GivenToAnotherUser("out")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the user korva runs as may not write the graph file out/graph.txt: Permission denied",
-       "",
-       Hosts::kPosixOnly,
-       Needs::kRoot,
-       old_graph_kept,
-       {},
-       true},
-      {"a graph folder the user may not write",
-       GraphAt("out", "graph.txt"),
-       kNothing,
-       kUpToTheLog + kErrorLines,
-       "cannot make a new file in the graph folder out/: Permission denied (korva replaces "
-       "out/graph.txt whole: it writes a new file there and renames it over the old one)",
-       "",
-       Hosts::kPosixOnly,
-       Needs::kRoot,
-       [](BrokenBoardTest& board) {
-         EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "no lock file";
-       },
-       {},
-       true},
-      // Anyone else's lock file could be held by them for ever.
-      {"another user's lock file", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         board.Write("out/" + kLockFile, "");
-         GivenToAnotherUser("out/" + kLockFile)(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the board's lock file out/.korva.lock belongs to user 65534, who could hold the board for "
-       "ever: korva locks only a file of its own user or of the folder's owner",
-       "", Hosts::kPosixOnly, Needs::kRoot},
-  };
-  rows.insert(rows.end(), other_users.begin(), other_users.end());
-#endif
   for (const auto& row : rows) {
     ExpectBothFail(row);
   }
