@@ -256,6 +256,9 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
                                     SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN, SIGRTMAX};
   for (const int signal_number : signals) {
     SCOPED_TRACE(signal_number);
+    if (signal_number == SIGRTMAX && kUnderUserModeEmulator) {
+      continue;  // qemu-user keeps the last real-time signal for itself
+    }
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     Write("out/graph.txt", kOldGraph);
     const Outcome outcome = RunKeepingInputs(
