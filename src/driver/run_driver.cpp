@@ -28,6 +28,8 @@ class RunWorld final : public PhaseWorld {
     PrintEmptyLine();
     CentreLine("KORVA.CTL MUST be in the current directory!");
   }
+  void WaitingForBoard() override {}
+  void BoardTaken() override {}
   void ControlFileRead(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(progress_text); }
   CalendarDay Today() override { return TodayLocal(); }

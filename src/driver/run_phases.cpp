@@ -104,7 +104,8 @@ void ShowPlainGraph(const ControlSettings& settings, PhaseWorld& world) {
 void WalkPhases(PhaseWorld& world) {
   world.Begin();
   RequireControlFile();
-  const auto board = LockBoard(kControlFileName);
+  const auto board = LockBoard(kControlFileName, [&world] { world.WaitingForBoard(); });
+  world.BoardTaken();
   const ControlFile control = ReadControlFile();
   const ControlSettings& settings = control.settings;
   const ColourSlots slots = BuildColourSlots(settings);

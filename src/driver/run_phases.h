@@ -24,6 +24,10 @@ class PhaseWorld {
 
   // Before anything is looked at.
   virtual void Begin() = 0;
+  // Another run holds the board, and this one waits for it.
+  virtual void WaitingForBoard() = 0;
+  // The board is this run's from now on, after a wait or at once.
+  virtual void BoardTaken() = 0;
   // KORVA.CTL has been read.
   virtual void ControlFileRead(const ControlFile& control) = 0;
   // The progress text, which fits one screen line.

@@ -27,18 +27,23 @@ std::int64_t MonotonicMilliseconds() {
 
 class ControlFileLock final : public BoardLock {
  public:
-  explicit ControlFileLock(const Text& dos_path) {
+  ControlFileLock(const Text& dos_path, const std::function<void()>& waiting) {
     const WalkedPath walked = WalkDosPath(dos_path, WalkFor::kOpening);
     struct stat info;
     descriptor_ = OpenRunInput(walked, info);
     // Polled rather than waited for, so that a run held up by another gives up in time;
     // the first looks come soon, as a run seldom holds the board for long.
     const std::int64_t give_up = MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000;
+    bool held_seen = false;
     for (useconds_t pause = 1000; flock(descriptor_.Get(), LOCK_EX | LOCK_NB) != 0;
          pause = std::min<useconds_t>(pause * 2, 100 * 1000)) {
       const int error = errno;
       if (error != EWOULDBLOCK && error != EINTR) {
         throw SystemFailure(error, "cannot lock", walked.host_path);
+      }
+      if (error == EWOULDBLOCK && !held_seen) {
+        held_seen = true;
+        waiting();
       }
       if (MonotonicMilliseconds() >= give_up) {
         throw BoardHeldTooLong(walked.host_path);
@@ -53,8 +58,9 @@ class ControlFileLock final : public BoardLock {
 
 }  // namespace
 
-std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path) {
-  return std::make_unique<ControlFileLock>(control_file_dos_path);
+std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path,
+                                     const std::function<void()>& waiting) {
+  return std::make_unique<ControlFileLock>(control_file_dos_path, waiting);
 }
 
 }  // namespace korva

@@ -20,7 +20,8 @@ constexpr int kLockTries = kMostBoardWaitSeconds * 1000 / kLockPause;
 
 class ControlFileLock final : public BoardLock {
  public:
-  explicit ControlFileLock(const Text& dos_path) : file_(INVALID_HANDLE_VALUE) {
+  ControlFileLock(const Text& dos_path, const std::function<void()>& waiting)
+      : file_(INVALID_HANDLE_VALUE) {
     OpenRunInput(dos_path, file_);
     for (int tried = 0;; ++tried) {
       OVERLAPPED where{};
@@ -32,6 +33,9 @@ class ControlFileLock final : public BoardLock {
       const DWORD error = GetLastError();
       if (error != ERROR_LOCK_VIOLATION) {
         throw SystemFailure(error, "cannot lock", dos_path);
+      }
+      if (tried == 0) {
+        waiting();
       }
       if (tried == kLockTries) {
         throw BoardHeldTooLong(dos_path);
@@ -47,8 +51,9 @@ class ControlFileLock final : public BoardLock {
 
 }  // namespace
 
-std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path) {
-  return std::make_unique<ControlFileLock>(control_file_dos_path);
+std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path,
+                                     const std::function<void()>& waiting) {
+  return std::make_unique<ControlFileLock>(control_file_dos_path, waiting);
 }
 
 }  // namespace korva
