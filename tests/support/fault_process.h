@@ -22,19 +22,26 @@ enum class StandardOutput {
 
 // What the parent that starts korva leaves it, as daemons and front ends do: signals
 // ignored or blocked (both survive exec), and a descriptor of its own left open as 7.
+// A parent may also start korva as another user, as a timer's unit does.
 struct ParentState {
   std::vector<int> ignored_signals;
   std::vector<int> blocked_signals;
   bool descriptor_7_open = false;
+  // kSameUser, or the user (and group of that number) korva runs as, with no
+  // supplementary groups, as `setpriv --reuid --regid --clear-groups` starts it; only
+  // root may start it so.
+  int user = kSameUser;
+  static constexpr int kSameUser = -1;
 };
 
-// RunKorvaIn with standard output sent where `output` says, and, when the limit is
-// above 0, every file the run writes capped at that many bytes, standard output
-// included. A run that has not ended after two minutes is ended by SIGALRM (exit
-// status 142), so a run that would hang fails its test instead.
+// RunKorvaWithArguments with standard output sent where `output` says, and, when the
+// limit is above 0, every file the run writes capped at that many bytes, standard
+// output included. A run that has not ended after two minutes is ended by SIGALRM
+// (exit status 142), so a run that would hang fails its test instead.
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit = 0,
-                           const ParentState& parent = {});
+                           const ParentState& parent = {},
+                           const std::vector<std::string>& arguments = {});
 
 // Makes a named pipe (a FIFO) at `path`.
 void MakeNamedPipe(const std::string& path);

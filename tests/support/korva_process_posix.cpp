@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -109,6 +110,11 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     if (parent.descriptor_7_open && dup2(in, 7) != 7) {
       _exit(127);
     }
+    if (parent.user != ParentState::kSameUser &&
+        (setgroups(0, nullptr) != 0 || setresgid(parent.user, parent.user, parent.user) != 0 ||
+         setresuid(parent.user, parent.user, parent.user) != 0)) {
+      _exit(127);
+    }
     alarm(120);
     std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
     for (const std::string& argument : arguments) {
@@ -143,12 +149,13 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit,
-                           const ParentState& parent) {
-  return Launch(folder, {}, changes, output, file_size_limit, parent);
+                           const ParentState& parent, const std::vector<std::string>& arguments) {
+  return Launch(folder, arguments, changes, output, file_size_limit, parent);
 }
 
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
-                        const std::vector<EnvironmentChange>& changes) {
+                        const std::vector<EnvironmentChange>& changes,
+                        const std::vector<std::string>& arguments) {
   std::vector<std::string> environment = ChildEnvironment(changes);
   const std::vector<char*> envp = Pointers(environment);
   const pid_t child = fork();
@@ -161,8 +168,12 @@ StartedRun StartKorvaIn(const std::string& folder, const std::string& output_pat
     dup2(in, 0);
     dup2(out, 1);
     alarm(120);
-    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
-    execve(KORVA_BINARY, argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execve(KORVA_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   return child;

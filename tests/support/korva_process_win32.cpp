@@ -162,10 +162,11 @@ Outcome RunKorvaOnConsole(const std::string& folder,
 }
 
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
-                        const std::vector<EnvironmentChange>& changes) {
+                        const std::vector<EnvironmentChange>& changes,
+                        const std::vector<std::string>& arguments) {
   const HANDLE output = InheritableFile(output_path, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE error = InheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
-  const HANDLE process = StartKorva(folder, {}, changes, output, error);
+  const HANDLE process = StartKorva(folder, arguments, changes, output, error);
   CloseFile(output);
   CloseFile(error);
   return reinterpret_cast<StartedRun>(process);
