@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "support/host.h"
 #include "support/scratch_board.h"
 #ifndef _WIN32
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "support/fault_process.h"  // MakeNamedPipe
@@ -30,7 +32,12 @@ enum class Needs {
   kHostDevices,          // paths walked from "/", such as /dev/zero
   kFailedStartReported,  // an interpreter's failed start that korva hears of
   kRoot,                 // links given to another user
+  kAnotherUser,          // korva run as user 65534, which only root can start it as
 };
+
+// The user korva runs as for the rows that need another: one who owns nothing of the
+// board, nor may write in it.
+constexpr int kAnotherUid = 65534;
 
 class BrokenBoardTest : public ScratchBoard {
  public:
@@ -57,7 +64,24 @@ class BrokenBoardTest : public ScratchBoard {
 
   // Runs --check, then a run, on the board of the row.
   void ExpectBothFail(const BrokenBoard& row);
+
+ private:
+  // korva with these arguments, as the user the row needs.
+  Outcome RunFor(const BrokenBoard& row, const std::vector<std::string>& arguments) const;
 };
+
+Outcome BrokenBoardTest::RunFor(const BrokenBoard& row,
+                                const std::vector<std::string>& arguments) const {
+#ifndef _WIN32
+  if (row.needs == Needs::kAnotherUser) {
+    ParentState as_another_user;
+    as_another_user.user = kAnotherUid;
+    return RunKorvaWithFaults(board_, row.environment, StandardOutput::kCaptured, 0,
+                              as_another_user, arguments);
+  }
+#endif
+  return RunWith(arguments, row.environment);
+}
 
 bool RunsOnThisMachine(Needs needs) {
 #ifdef _WIN32
@@ -70,6 +94,7 @@ bool RunsOnThisMachine(Needs needs) {
     case Needs::kFailedStartReported:
       return !kUnderUserModeEmulator;  // support/host.h says why
     case Needs::kRoot:
+    case Needs::kAnotherUser:
       return root;
     default:
       return true;
@@ -94,7 +119,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
 
   AgeBoard();
   const auto before = BoardTree();
-  const Outcome check = RunWith({"--check"}, row.environment);
+  const Outcome check = RunFor(row, {"--check"});
   EXPECT_EQ(BoardTree(), before) << "--check changed the board";
   EXPECT_EQ(check.standard_error, reason_line);
   EXPECT_EQ(check.exit_status, 1);
@@ -103,7 +128,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
                                          std::min(verdict.size(), check.standard_output.size())),
             verdict);
 
-  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return Run(row.environment); });
+  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return RunFor(row, {}); });
   EXPECT_EQ(run.standard_output, row.output);
   EXPECT_EQ(run.standard_error, reason_line);
   EXPECT_EQ(run.exit_status, 1);
@@ -309,6 +334,82 @@ BrokenBoardTest::BrokenBoard DeviceName(const std::string& name, const std::stri
           }};
 }
 
+TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
+  // The board is root's, readable by all: korva run as another user reads it whole and
+  // draws the graph, then cannot make the new file in the graph folder. (Root may write
+  // anywhere, so without root there is no second user to try.)
+  const BrokenBoard rows[] = {
+      {"a graph folder the run's user cannot write", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) { board.Write("out/graph.txt", kOldGraph); },
+       kUpToTheLog + kErrorLines, "cannot create the graph file out/graph.txt: Permission denied",
+       "", Hosts::kPosixOnly, Needs::kAnotherUser,
+       [](BrokenBoardTest& board) {
+         EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph);
+         EXPECT_EQ(board.EntriesOf("out"), std::vector<std::string>{"graph.txt"});
+       }},
+  };
+  for (const auto& row : rows) {
+    ExpectBothFail(row);
+  }
+  if (!RunsOnThisMachine(Needs::kAnotherUser)) {
+    GTEST_SKIP() << "a second user needs root, which the tests do not run as here";
+  }
+}
+
+#ifndef _WIN32
+// A file system of a few files mounted over a folder of the board, as long as it lives.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& folder, int most_files) : folder_(folder) {
+    const std::string options = "size=64k,nr_inodes=" + std::to_string(most_files);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) {
+      umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+#endif
+
+TEST_F(BrokenBoardTest, AGraphFolderWithNoRoomForANewFile) {
+#ifndef _WIN32
+  // The folder's rights allow a new file, but its file system has no room for one: only
+  // making a file there tells. Three files: the folder itself, the old graph, one more.
+  MakeDirectory("probe");
+  if (!SmallFileSystem(Path("probe"), 3).Mounted()) {
+    GTEST_SKIP() << "this machine lets the tests mount no file system";
+  }
+  std::optional<SmallFileSystem> out;
+  const BrokenBoard row = {
+      "a graph folder with no room for a new file",
+      GraphAt("out", "graph.txt"),
+      [&out](BrokenBoardTest& board) {
+        out.emplace(board.Path("out"), 3);
+        ASSERT_TRUE(out->Mounted());
+        board.Write("out/graph.txt", kOldGraph);
+        board.Write("out/filler", "");
+      },
+      kUpToTheLog + kErrorLines,
+      "cannot create the graph file out/graph.txt: No space left on device",
+      "",
+      Hosts::kPosixOnly,
+      Needs::kNothing,
+      [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph); }};
+  ExpectBothFail(row);
+#else
+  GTEST_SKIP() << "a file system of a few files is mounted on POSIX hosts only";
+#endif
+}
+
 TEST_F(BrokenBoardTest, AGraphFileThatIsNoRegularFile) {
   const BrokenBoard rows[] = {
       // A device is refused before anything is written: /dev/zero would be shown
@@ -461,6 +562,45 @@ TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
        Needs::kFailedStartReported,
        {},
        {{"COMSPEC", "/no/such/interpreter"}}},
+      {"an interpreter that is a folder",
+       {},
+       kNothing,
+       kUpToTheDisplay + kErrorLines,
+       "cannot start " + Path("out") + ": Permission denied",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kFailedStartReported,
+       {},
+       {{"COMSPEC", Path("out")}}},
+      {"an interpreter that may not be run",
+       {},
+       [](BrokenBoardTest& board) { board.Write("sh", "#!/bin/sh\n"); },
+       kUpToTheDisplay + kErrorLines,
+       "cannot start " + Path("sh") + ": Permission denied",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kFailedStartReported,
+       {},
+       {{"COMSPEC", Path("sh")}}},
+      {"an interpreter that Windows cannot find",
+       {},
+       kNothing,
+       kUpToTheDisplay + kErrorLines,
+       "",
+       "cannot start C:\\no\\such\\interpreter.exe: TEXT",
+       Hosts::kWindowsOnly,
+       Needs::kNothing,
+       {},
+       {{"COMSPEC", "C:\\no\\such\\interpreter.exe"}}},
+      {"a folder in the colour copy's place", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) { board.MakeDirectory("out/graph.CBS"); },
+       kUpToTheDisplay + graph + kErrorLines,
+       "the graph file out/graph.CBS is a directory, not a regular file", "TEXT", Hosts::kBoth,
+       Needs::kNothing,
+       [graph](BrokenBoardTest& board) {
+         EXPECT_EQ(board.Read("out/graph.txt"), graph);
+         EXPECT_TRUE(fs::is_empty(board.Path("out/graph.CBS")));
+       }},
       {"a colour file name too short to cut", short_colour_name, kNothing,
        kBanner + ProgressLine("Creating A.B in OUT", 30) + kTwoEmptyLines + graph + kErrorLines,
        "the graph file name \"a.b\" (line 1 of KORVA.CTL) is too short to name the colour copy: "
