@@ -12,7 +12,9 @@
 
 #include "support/host.h"
 #include "support/scratch_board.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32_files.h"  // ErrorText
+#else
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -25,6 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
+
+// The host's own words for a Windows error, as korva's reasons give them after the
+// number; none on POSIX hosts.
+std::string WindowsError(unsigned long error) {
+#ifdef _WIN32
+  return ErrorText(error);
+#else
+  (void)error;
+  return "";
+#endif
+}
 
 // What a row needs of the machine beyond a board of its own.
 enum class Needs {
@@ -160,8 +173,8 @@ TEST_F(BrokenBoardTest, TheControlFileAndTheProgressLine) {
        kBanner + kErrorLines,
        "cannot open the control file korva.ctl: No such file or directory (korva runs in the "
        "board's folder, the one that holds KORVA.CTL)",
-       "cannot open the control file korva.ctl: Windows error 2 (korva runs in the board's "
-       "folder, the one that holds KORVA.CTL)",
+       "cannot open the control file korva.ctl: " + WindowsError(2) +
+           " (korva runs in the board's folder, the one that holds KORVA.CTL)",
        Hosts::kBoth},
       {"a control file that is a directory",
        {},
@@ -220,8 +233,8 @@ TEST_F(BrokenBoardTest, TheCallLogAndTheBars) {
        kUpToTheLog + kErrorLines,
        "cannot open the call log logs/gt.log: No such file or directory (line 3 of KORVA.CTL "
        "names its directory)",
-       "cannot open the call log logs\\gt.log: Windows error 2 (line 3 of KORVA.CTL names its "
-       "directory)",
+       "cannot open the call log logs\\gt.log: " + WindowsError(2) +
+           " (line 3 of KORVA.CTL names its directory)",
        Hosts::kBoth},
       {"a call log that is a directory",
        {},
@@ -263,7 +276,7 @@ TEST_F(BrokenBoardTest, TheGraphDirectory) {
        kBanner + ProgressLine("Creating GRAPH.TXT in NOSUCH", 26) + kErrorLines,
        "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: No such file or "
        "directory",
-       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: Windows error 2",
+       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: " + WindowsError(2),
        Hosts::kBoth},
       {"no graph directory, its name holding a tab", missing_directory,
        [](BrokenBoardTest& board) { fs::remove_all(board.Path("no\tsuch")); },
@@ -587,7 +600,7 @@ TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
        kNothing,
        kUpToTheDisplay + kErrorLines,
        "",
-       "cannot start C:\\no\\such\\interpreter.exe: TEXT",
+       "cannot start C:\\no\\such\\interpreter.exe: " + WindowsError(3),
        Hosts::kWindowsOnly,
        Needs::kNothing,
        {},
@@ -595,7 +608,8 @@ TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
       {"a folder in the colour copy's place", GraphAt("out", "graph.txt"),
        [](BrokenBoardTest& board) { board.MakeDirectory("out/graph.CBS"); },
        kUpToTheDisplay + graph + kErrorLines,
-       "the graph file out/graph.CBS is a directory, not a regular file", "TEXT", Hosts::kBoth,
+       "the graph file out/graph.CBS is a directory, not a regular file",
+       "the graph file out\\graph.CBS is a folder", Hosts::kBoth,
        Needs::kNothing,
        [graph](BrokenBoardTest& board) {
          EXPECT_EQ(board.Read("out/graph.txt"), graph);

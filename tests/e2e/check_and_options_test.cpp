@@ -245,9 +245,10 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
   BoardLines spaced_colour;
   spaced_colour.colour_names[0] = "green ";
   spaced_colour.colour_names[3] = "  blue ";
-  BoardLines spaced_names;
-  spaced_names.graph_directory = "out ";
-  spaced_names.log_directory = " logs";
+  BoardLines trailing_space;
+  trailing_space.graph_directory = "out ";
+  BoardLines leading_space;
+  leading_space.log_directory = " logs";
   BoardLines utf8_bar;
   utf8_bar.bar_glyph = "\xE2\x96\x88";
   BoardLines wrapping_name;
@@ -268,6 +269,7 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
     BoardLines lines;
     std::string log;
     std::vector<std::string> note;  // its lines, the first after "  Note: ", the rest under it
+    Hosts hosts = Hosts::kBoth;
   } rows[] = {
       {"a byte-order mark",
        bom,
@@ -292,12 +294,13 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
         "counts only with nothing before or after it, so the colour copy uses the line's "
         "default, MAGENTA"}},
       {"a folder with a space after its name",
-       spaced_names,
+       trailing_space,
        good_log,
        {"line 2, the graph directory, \"out \" has a space after it, part of the name: korva "
-        "takes \"out \" as it stands, not \"out\""}},
+        "takes \"out \" as it stands, not \"out\""},
+       Hosts::kPosixOnly},  // Windows drops a space at the end of a name: no such folder
       {"a folder with a space before its name",
-       spaced_names,
+       leading_space,
        good_log,
        {"line 3, the log directory, \" logs\" has a space before it, part of the name: korva "
         "takes \" logs\" as it stands, not \"logs\""}},
@@ -363,6 +366,9 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
         "too"}},
   };
   for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
     SCOPED_TRACE(row.what);
     fs::remove_all(Path("out"));
     LayOut(row.lines, row.log);

@@ -90,9 +90,11 @@ HANDLE StartKorva(const std::string& folder, const std::vector<std::string>& arg
   // drive, which under Wine is the one that maps the build host's root.
   const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
   std::wstring command_line = L"\"" + korva + L"\"";
-  // The tests' arguments are plain options, with nothing to quote.
+  // The tests' arguments hold no double quote and no backslash: one with a space in it,
+  // or an empty one, only needs quotes around it.
   for (const std::string& argument : arguments) {
-    command_line += L" " + Wide(argument);
+    const bool quoted = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+    command_line += quoted ? L" \"" + Wide(argument) + L"\"" : L" " + Wide(argument);
   }
   std::wstring environment = ChildEnvironment(changes);
 
