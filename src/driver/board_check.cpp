@@ -52,7 +52,8 @@ class KeptFile final : public ByteSink {
 // the folder as a run does, and removes it unwritten as a run that fails does. What
 // the folder's rights and the host's own rules say, only making a file tells in full.
 void TryTheFolder(const Text& dos_path) {
-  const auto made = OpenForWriting(dos_path);
+  auto made = OpenForWriting(dos_path);
+  made.reset();  // never closed: the new file goes, and the old graph stays as it was
 }
 
 // A run's phases with the check's report in place of the console lines, and decisions
@@ -85,8 +86,8 @@ class CheckWorld final : public PhaseWorld {
                       const HourTally& tally) override {
     const Text log_path = CallLogPath(settings.log_directory);
     const LogReading reading = ReadLogPlainly(*OpenForReading(log_path), today);
-    PrintLines(
-        CallLogReport(HostPath(log_path), reading, ReportDay{today, day_.has_value()}, tally));
+    scanned_day_ = ReportDay{today, day_.has_value()};
+    PrintLines(CallLogReport(HostPath(log_path), reading, scanned_day_, tally));
   }
   std::unique_ptr<ByteSink> OpenGraphFile(const Text& dos_path) override {
     const Text replaced = CheckGraphFile(dos_path);
@@ -113,13 +114,14 @@ class CheckWorld final : public PhaseWorld {
     }
     PrintLine("");
     PrintLine("A run would succeed.");
-    PrintLines(PreviewHeading(ReportDay{Today(), day_.has_value()}));
+    PrintLines(PreviewHeading(scanned_day_));
     // The graph's own bytes, CR LF and all, as the interpreter shows them in a run.
     WriteConsole(plain_graph_);
   }
 
  private:
   const std::optional<CalendarDay> day_;
+  ReportDay scanned_day_{};
   ControlSettings settings_;
   bool waited_ = false;
   bool heading_printed_ = false;

@@ -64,8 +64,9 @@ Text LineWithItsHour(const LogReading& reading) {
          Text(1 + before, ' ') + Text(carets, '^') + " " + read_as;
 }
 
-// Log lines whose date or time is written another way than the board's own log has
-// them put something else in columns 7 and 8, and every call in one hour or none.
+// A log whose date or time is written another way (the date as 2026-12-24, the time
+// before the date) has something else than the hour in columns 7 and 8: every call
+// then counts in one hour, or in none.
 std::vector<Text> HourFieldNotes(const LogReading& reading, ReportDay day, const HourTally& tally) {
   std::vector<Text> findings;
   const int only_hour = OnlyHour(tally);

@@ -7,12 +7,6 @@
 
 namespace korva {
 
-// The run's one error trap, armed by calling Guard before any output: Guard runs
-// the phases, and any RunFailure (or any other standard exception, want of memory
-// among them) ends them, prints the failure's lines on standard output, then the
-// reason on standard error, and gives exit status 1. A failure while printing those
-// lines is not caught again: a short report of it is then the one line on standard
-// error.
 // What a closed console means to the trap. For a run it is a failure like any other; a
 // report read through `| head` has been read as far as its reader wanted, and saying
 // so on standard error would only be noise.
@@ -21,6 +15,12 @@ enum class ClosedConsole {
   kQuiet,     // exit status 1 and nothing more, unless another failure came first
 };
 
+// The run's one error trap, armed by calling Guard before any output: Guard runs
+// the phases, and any RunFailure (or any other standard exception, want of memory
+// among them) ends them, prints the failure's lines on standard output, then the
+// reason on standard error, and gives exit status 1. A failure while printing those
+// lines is not caught again: a short report of it is then the one line on standard
+// error.
 class ErrorTrap {
  public:
   static constexpr int kNormalEnd = 0;

@@ -18,13 +18,13 @@ namespace korva {
 // lock; whoever reads the control file goes on reading it (POSIX: flock, which binds
 // only those who ask for it; Windows: a byte-range lock, which the host enforces on
 // every handle, on one byte far past any end a control file has).
-// `waiting` is called once, when the first try finds the board held, before the wait.
 class BoardLock {
  public:
   virtual ~BoardLock() = default;
 };
-std::unique_ptr<BoardLock> LockBoard(const Text& control_file_dos_path,
-                                     const std::function<void()>& waiting = [] {});
+// `waiting` is called once, when the first try finds the board held, before the wait.
+std::unique_ptr<BoardLock> LockBoard(
+    const Text& control_file_dos_path, const std::function<void()>& waiting = [] {});
 
 // How long a run waits for another run that holds the board, the same on every host.
 constexpr int kMostBoardWaitSeconds = 60;

@@ -66,8 +66,7 @@ void PrepareConsole() {
 }
 
 void WriteConsole(const Text& bytes) {
-  const int error =
-      WriteWhole(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes);
+  const int error = WriteWhole(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes);
   if (error != 0) {
     console_reader_gone = console_reader_gone || error == EPIPE;
     throw SystemFailure(error, "cannot write", "standard output");
