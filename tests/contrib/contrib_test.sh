@@ -95,7 +95,9 @@ test -s "$work/event/graphs/GRAPH.TXT" || fail "korva-event event followed CDPAT
 test ! -e "$work/elsewhere/event/korva.last" || fail "korva-event event followed CDPATH"
 
 # A board folder that the board's user may not enter, or may not write: korva.last
-# cannot be made. As root, another user tries (root may write anywhere).
+# cannot be made. As root, another user tries (root may write anywhere), with a copy
+# of the script it can read (the checkout may lie in root's home).
+cp "$contrib/korva-event" "$work/bin/"
 if [ "$(id -u)" -eq 0 ]; then
   as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
   other=$(as_other id -un)
@@ -111,7 +113,7 @@ chmod 000 "$work/locked"
 for case in "closed|cannot write korva.last in the board folder closed as user $other" \
   "locked|cannot enter the board folder locked: Permission denied"; do
   status=0
-  (cd "$work" && as_other "$contrib/korva-event" "${case%%|*}") >"$work/event.out" 2>"$work/event.err" ||
+  (cd "$work" && as_other "$work/bin/korva-event" "${case%%|*}") >"$work/event.out" 2>"$work/event.err" ||
     status=$?
   test "$status" -eq 1 || fail "korva-event ${case%%|*} gave $status, not 1"
   test "$(cat "$work/event.err")" = "korva-event: ${case#*|}" ||
