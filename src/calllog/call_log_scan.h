@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "calllog/hour_tally.h"
+#include "calllog/log_format.h"
 #include "platform/platform.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
@@ -14,17 +15,6 @@ struct ScanTuning;  // calllog/log_pass.h
 
 // How the scan opens the log: the host's files, or memory in tests.
 using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;
-
-// The five characters a line of today holds: month, hyphen, day, each two digits,
-// with a space in place of the month's leading zero (5 March gives " 3-05").
-Text DayKey(CalendarDay today);
-
-// LogDirectory + "\gt.log": the call log's DOS path.
-Text CallLogPath(const Text& log_directory);
-
-// The hour an answered line records, from its columns 7 and 8; 0 when it is not a
-// whole 1 to 24 and so counts nowhere.
-int HourOfAnsweredLine(const Text& line);
 
 // Reads LogDirectory + "\gt.log" three times: pass 1 counts its lines N, pass 2 counts
 // today's lines T among exactly N lines, pass 3 reads exactly N lines again and

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "calllog/run_marks.h"
 #include "text/line_rule.h"
 

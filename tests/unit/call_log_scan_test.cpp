@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -17,13 +16,6 @@ namespace korva {
 namespace {
 
 using testing::MemorySource;
-
-TEST(DayKey, DropsOnlyTheMonthsLeadingZero) {
-  EXPECT_EQ(DayKey({3, 5}), " 3-05");
-  EXPECT_EQ(DayKey({10, 1}), "10-01");
-  EXPECT_EQ(DayKey({12, 25}), "12-25");
-  EXPECT_EQ(DayKey({1, 10}), " 1-10");
-}
 
 TEST(NumericValue, ReadsDecimalAndBasedNumbers) {
   const struct {
@@ -41,41 +33,6 @@ TEST(NumericValue, ReadsDecimalAndBasedNumbers) {
   };
   for (const auto& row : rows) {
     EXPECT_DOUBLE_EQ(NumericValue(row.text), row.value) << '"' << row.text << '"';
-  }
-}
-
-TEST(HourOfAnsweredLine, CountsOnlyWholeHoursOneToTwentyFour) {
-  const struct {
-    const char* line;
-    int hour;
-  } rows[] = {
-      {"12-25 01:00 ANSWER", 1},
-      {"12-25 24:00 ANSWER", 24},
-      {"12-25  7:00 ANSWER", 7},
-      {"12-25 7 :00 ANSWER", 7},
-      {"12-25 +7:00 ANSWER", 7},
-      {"12-25 7::0 ANSWER", 7},
-      {"12-25 7.:0 ANSWER", 7},
-      {"12-25 7E:0 ANSWER", 7},
-      {"12-25 &7:0 ANSWER", 7},
-      {"12-25 00:00 ANSWER", 0},
-      {"12-25  0:00 ANSWER", 0},
-      {"12-25 0::0 ANSWER", 0},
-      {"12-25 25:00 ANSWER", 0},
-      {"12-25 99:00 ANSWER", 0},
-      {"12-25 -7:00 ANSWER", 0},
-      {"12-25 .7:00 ANSWER", 0},
-      {"12-25 &8:00 ANSWER", 0},
-      {"12-25 &H:00 ANSWER", 0},
-      {"12-25 :7:00 ANSWER", 0},
-      {"12-25 ab:00 ANSWER", 0},
-      {"ANSWER", 0},
-      {"123456", 0},
-      {"1234567", 7},
-      {"12-25 1", 1},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(HourOfAnsweredLine(row.line), row.hour) << '"' << row.line << '"';
   }
 }
 
