@@ -23,29 +23,6 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   return ScanCallLog(log_directory, today, open, ScanTuning{});
 }
 
-PassPlan LineCountPlan() {
-  return PassPlan{};
-}
-
-PassPlan TodayCountPlan(std::uint64_t lines, CalendarDay today) {
-  PassPlan plan;
-  plan.line_limit = lines;
-  plan.key = DayKey(today);
-  return plan;
-}
-
-PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_of_today) {
-  // What the tally needs of each line of today is taken as it streams past, so no
-  // line is kept; should the log have been rewritten to hold more lines of today than
-  // were counted, the surplus is left out.
-  PassPlan plan = TodayCountPlan(lines, today);
-  plan.most_lines_of_today = lines_of_today;
-  plan.tally_answered = true;
-  // In a log of years today's lines are few, and each is looked through on its own.
-  plan.answers_from_block_marks = lines_of_today >= lines / 8;
-  return plan;
-}
-
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
                       const ScanTuning& tuning) {
   const Text log_path = CallLogPath(log_directory);
