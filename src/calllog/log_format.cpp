@@ -1,5 +1,6 @@
 #include "calllog/log_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calllog/numeric_value.h"
@@ -12,6 +13,10 @@ constexpr int kHours = 24;
 Text TwoDigits(int number) {
   return Text(1, static_cast<char>('0' + number / 10)) +
          Text(1, static_cast<char>('0' + number % 10));
+}
+
+bool IsDigit(char byte) {
+  return byte >= '0' && byte <= '9';
 }
 
 }  // namespace
@@ -33,6 +38,14 @@ int HourOfAnsweredLine(const Text& line) {
   const double value = NumericValue(hour_field);
   const bool whole_hour = value >= 1 && value <= kHours && value == std::floor(value);
   return whole_hour ? static_cast<int>(value) : 0;
+}
+
+int HourOfLineStart(const char* line, std::size_t length) {
+  if (length >= kHeadBytes && IsDigit(line[6]) && IsDigit(line[7])) {
+    const int hour = (line[6] - '0') * 10 + (line[7] - '0');
+    return hour >= 1 && hour <= kHours ? hour : 0;
+  }
+  return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
 }
 
 }  // namespace korva

@@ -3,6 +3,8 @@
 // What korva reads a board's call log by: where the log lies, the key that marks a
 // line of today, and the hour an answered line records.
 
+#include <cstddef>
+
 #include "platform/platform.h"
 #include "text/text.h"
 
@@ -18,5 +20,15 @@ Text DayKey(CalendarDay today);
 // The hour an answered line records, from its columns 7 and 8; 0 when it is not a
 // whole 1 to 24 and so counts nowhere.
 int HourOfAnsweredLine(const Text& line);
+
+// A line that holds this word records an answered call.
+inline const Text kAnswered = "ANSWER";
+
+// Columns 1 to 8 of a line: all that its hour is read from.
+constexpr std::size_t kHeadBytes = 8;
+
+// HourOfAnsweredLine of the line whose first `length` bytes stand at `line`; only the
+// first kHeadBytes of them are looked at. Two digits are read at once.
+int HourOfLineStart(const char* line, std::size_t length);
 
 }  // namespace korva
