@@ -4,7 +4,9 @@
 # as root with no locale, terminal or tool beyond the minimal ones, the README's
 # set-up lines and both its commands exactly as the README prints them (the clone
 # line clones that copy). Then the package: install it, run it, read its manual
-# page, remove and purge it, and find nothing of it left. Any failing line fails.
+# page, remove it; with systemd, install it again and find the units' user made,
+# enable a board's timer, remove and purge the package and find nothing of it left,
+# the timer's link included. Any failing line fails.
 # Everything lives in a scratch folder and a mount namespace of its own, both gone on
 # every way out.
 set -euo pipefail
@@ -83,12 +85,29 @@ step 'test -x /usr/bin/korva'
 # korva --version prints the version without the package's Debian revision.
 step 'test "$(korva --version)" = "korva $(dpkg-query -W -f="\${source:Upstream-Version}" korva)"'
 step 'man -P cat korva | grep -q "^KORVA(1)"'
+# Without systemd no unit can run, and no user is made for them.
+step '! getent passwd bbs'
 step 'apt-get remove -y korva'
 step 'test ! -e /usr/bin/korva'
-# A removed korva leaves nothing for purge (it has no configuration files), and apt
-# knows no korva once dpkg has forgotten it: purge an installed one.
+# With systemd, as on a board's machine: the user of korva@.service is made, and a
+# board's timer enabled as README.Debian says (systemctl in a chroot only links).
+step 'apt-get install -y --no-install-recommends systemd'
 step 'apt-get install -y ./build/korva_*.deb'
+step 'getent passwd bbs | grep -q ":/usr/sbin/nologin$"'
+step 'test "$(runuser -u bbs -- korva --version)" = "$(korva --version)"'
+step 'systemctl enable korva@$(systemd-escape --path /srv/bbs/board).timer'
+step 'test -L /etc/systemd/system/timers.target.wants/korva@srv-bbs-board.timer'
+# Removing keeps the enabled timer's link; purging removes it, but not the user.
+step 'apt-get remove -y korva'
+step 'test -L /etc/systemd/system/timers.target.wants/korva@srv-bbs-board.timer'
 step 'apt-get purge -y korva'
+step 'test -z "$(find /etc/systemd -name "korva@*")"'
+step 'getent passwd bbs >/dev/null'
+# dpkg --purge of an installed package, in one go.
+step 'apt-get install -y ./build/korva_*.deb'
+step 'systemctl enable korva@srv-bbs-board.timer'
+step 'dpkg --purge korva'
+step 'test -z "$(find /etc/systemd -name "korva@*")"'
 step 'test -z "$(dpkg -L korva 2>/dev/null)"'
 step 'test ! -e /usr/bin/korva && test ! -e /usr/share/doc/korva && test ! -e /usr/share/man/man1/korva.1.gz'
 PACKAGE

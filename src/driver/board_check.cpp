@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "driver/call_log_report.h"
 #include "driver/check_report.h"
 #include "driver/error_trap.h"

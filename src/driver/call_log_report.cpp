@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "driver/report_lines.h"
 #include "graph/graph_parts.h"
 #include "platform/local_date.h"
@@ -129,7 +129,7 @@ LogReading ReadLogPlainly(ByteSource& log, CalendarDay today) {
       continue;
     }
     ++reading.lines_of_today;
-    if (Contains(line, "ANSWER")) {
+    if (Contains(line, kAnswered)) {
       ReadAnsweredLine(reading, line);
     }
   }

@@ -1,6 +1,6 @@
 #include "driver/output_report.h"
 
-#include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "driver/report_lines.h"
 #include "graph/colour_graph.h"
 
