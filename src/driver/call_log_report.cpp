@@ -33,8 +33,12 @@ Text HourName(int hour) {
          ")";
 }
 
-// The one hour that holds every answered call, when there are at least two calls and
-// they all stand in one hour; 0 otherwise.
+// Fewer calls than this may well all fall in one hour, early in a day or on a quiet
+// board, and say nothing of how the log is written.
+constexpr std::uint64_t kFewestCallsInOneHourNoted = 5;
+
+// The one hour that holds every answered call, when there are enough calls and they
+// all stand in one hour; 0 otherwise.
 int OnlyHour(const HourTally& tally) {
   int only = 0;
   std::uint64_t calls = 0;
@@ -48,7 +52,7 @@ int OnlyHour(const HourTally& tally) {
     only = hour;
     calls = tally.Calls(hour);
   }
-  return calls >= 2 ? only : 0;
+  return calls >= kFewestCallsInOneHourNoted ? only : 0;
 }
 
 // The shown line in quotes, and under it carets beneath the two columns of its hour.

@@ -218,11 +218,11 @@ TEST_F(CheckAndOptionsTest, CheckPreviewsTheGraphOfTheDayGiven) {
   }
 }
 
-// A log of three calls of today written with the time first, as some boards' tools
+// A log of five calls of today written with the time first, as some boards' tools
 // write theirs: columns 7 and 8 then hold the month.
 std::string TimeFirstLog() {
   std::string log;
-  for (const char* minute : {"14:07 ", "14:38 ", "15:02 "}) {
+  for (const char* minute : {"14:07 ", "14:38 ", "15:02 ", "15:40 ", "16:11 "}) {
     log += minute + TodayKey() + " Node 1 ANSWER 14400 baud\r\n";
   }
   return log;
@@ -261,7 +261,10 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
   odd_colour_copy.colour_option = "yes";
   const std::string good_log = LogWithTally(kRustyModemCalls);
   const std::string lf_log = WithoutCarriageReturns(good_log);
-  const std::string all_at_two = AnsweredToday("14") + AnsweredToday("14");
+  std::string all_at_two;
+  for (int call = 0; call < 5; ++call) {
+    all_at_two += AnsweredToday("14");
+  }
   const std::string no_answer = TodayKey() + " 14:17 Node 1 NO ANSWER, 3 rings\r\n";
   const std::string time_first_line = "14:07 " + TodayKey() + " Node 1 ANSWER 14400 baud";
   const struct {
@@ -343,7 +346,7 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
       {"every call in one hour",
        {},
        all_at_two,
-       {"all 2 answered calls of today count in one hour, 14 (2 P.M.): korva reads a call's "
+       {"all 5 answered calls of today count in one hour, 14 (2 P.M.): korva reads a call's "
         "hour from columns 7 and 8, as in \"12-24 14:07 Node 1 ANSWER\"; is the log's date or "
         "time written another way? One answered line of today, with the two columns read as "
         "its hour:",
@@ -352,8 +355,8 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
       {"the time before the date",
        {},
        TimeFirstLog(),
-       {"all 3 answered calls of today count in one hour, " + MonthAsHour() +
-            ", and 3 of the 3 answered lines of today have no \":\" after the hour field: "
+       {"all 5 answered calls of today count in one hour, " + MonthAsHour() +
+            ", and 5 of the 5 answered lines of today have no \":\" after the hour field: "
             "korva reads a call's hour from columns 7 and 8, as in \"12-24 14:07 Node 1 "
             "ANSWER\"; is the log's date or time written another way? One answered line of "
             "today, with the two columns read as its hour:",
@@ -383,6 +386,13 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
         << outcome.standard_output;
     EXPECT_EQ(outcome.exit_status, 0);
   }
+  // Four calls in one hour are a quiet board's early morning, not a log written another
+  // way.
+  LayOut(BoardLines{},
+         AnsweredToday("01") + AnsweredToday("01") + AnsweredToday("01") + AnsweredToday("01"));
+  const Outcome quiet_morning = RunWith({"--check"}, WithKnownInterpreter());
+  EXPECT_EQ(quiet_morning.standard_output.find("Note:"), std::string::npos)
+      << quiet_morning.standard_output;
 }
 
 TEST_F(CheckAndOptionsTest, CheckTellsAControlFileWithDoubledCarriageReturns) {
