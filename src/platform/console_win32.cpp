@@ -75,9 +75,10 @@ void PrepareConsole() {
 
 void WriteConsole(const Text& bytes) {
   if (const DWORD error = WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {
-    // A pipe whose reader has gone gives one of the two, depending on when it went.
-    console_reader_gone =
-        console_reader_gone || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+    // A pipe whose reader has gone gives one of these, depending on when it went (Wine
+    // gives the last).
+    console_reader_gone = console_reader_gone || error == ERROR_NO_DATA ||
+                          error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
     throw SystemFailure(error, "cannot write", "standard output");
   }
 }

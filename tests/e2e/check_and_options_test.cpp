@@ -418,7 +418,15 @@ TEST_F(CheckAndOptionsTest, CheckTellsAControlFileWithDoubledCarriageReturns) {
   EXPECT_EQ(outcome.exit_status, 1) << "the log is not in \"out\"";
 }
 
-#ifndef _WIN32
+// korva with these arguments, its standard output a pipe nobody reads any more.
+Outcome RunIntoAClosedPipe(const std::string& board, const std::vector<std::string>& arguments) {
+#ifdef _WIN32
+  return RunKorvaIntoClosedPipe(board, arguments);
+#else
+  return RunKorvaWithFaults(board, {}, StandardOutput::kClosedPipe, 0, {}, arguments);
+#endif
+}
+
 TEST_F(CheckAndOptionsTest, AReaderThatStopsReadingEndsTheCheckQuietly) {
   // As `korva --check | head` does: what the reader did not read is no failure to tell,
   // but the check did not see the board through, so it does not say 0.
@@ -426,14 +434,16 @@ TEST_F(CheckAndOptionsTest, AReaderThatStopsReadingEndsTheCheckQuietly) {
   for (const std::vector<std::string>& arguments :
        std::vector<std::vector<std::string>>{{"--check"}, {"--help"}, {"--version"}}) {
     SCOPED_TRACE(arguments[0]);
-    const Outcome outcome =
-        RunKorvaWithFaults(board_, {}, StandardOutput::kClosedPipe, 0, {}, arguments);
+    const Outcome outcome = RunIntoAClosedPipe(board_, arguments);
     EXPECT_EQ(outcome.standard_error, "");
     EXPECT_EQ(outcome.exit_status, 1);
   }
   EXPECT_FALSE(Exists("out/graph.txt"));
+  // A run is no report: its closed console is a failure it tells of.
+  EXPECT_NE(
+      RunIntoAClosedPipe(board_, {}).standard_error.find("korva: cannot write standard output"),
+      std::string::npos);
 }
-#endif
 
 }  // namespace
 }  // namespace korva::testing

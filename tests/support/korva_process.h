@@ -51,6 +51,11 @@ int EndOfRun(StartedRun run);
 // interpreter then share; standard_output stays empty.
 Outcome RunKorvaOnConsole(const std::string& folder,
                           const std::vector<EnvironmentChange>& changes = {});
+
+// RunKorvaWithArguments with standard output on a pipe whose reading end is closed
+// before korva starts; standard_output stays empty. (POSIX hosts: RunKorvaWithFaults.)
+Outcome RunKorvaIntoClosedPipe(const std::string& folder,
+                               const std::vector<std::string>& arguments);
 #endif
 
 // Whether the tests run under Wine, whose local time follows the TZ of the

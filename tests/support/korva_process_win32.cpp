@@ -163,6 +163,26 @@ Outcome RunKorvaOnConsole(const std::string& folder,
   return RunKorva(folder, {}, changes, true);
 }
 
+Outcome RunKorvaIntoClosedPipe(const std::string& folder,
+                               const std::vector<std::string>& arguments) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = INVALID_HANDLE_VALUE;
+  HANDLE writing = INVALID_HANDLE_VALUE;
+  if (CreatePipe(&reading, &writing, &inherited, 0) == 0) {
+    return Outcome{};
+  }
+  CloseHandle(reading);
+  const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
+  const HANDLE error = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  Outcome outcome;
+  outcome.exit_status =
+      EndOfRun(reinterpret_cast<StartedRun>(StartKorva(folder, arguments, {}, writing, error)));
+  CloseFile(writing);
+  CloseFile(error);
+  outcome.standard_error = Slurp(err_path);
+  return outcome;
+}
+
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
                         const std::vector<EnvironmentChange>& changes,
                         const std::vector<std::string>& arguments) {
