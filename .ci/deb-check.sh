@@ -7,10 +7,11 @@
 #   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(cd "${1:-build}" && pwd)
+jobs=${KORVA_CI_JOBS:-$(nproc)}
 
 source .ci/install-missing.sh
-install_missing lintian devscripts binutils git
+builds_and_needs lintian devscripts binutils
+build=$(cd "${1:-build}" && pwd)
 
 fail() {
   echo "deb-check: FAIL: $*"
@@ -44,7 +45,7 @@ repro="$work/repro"
 cmake -S . -B "$repro" -DKORVA_BUILD_TESTS=OFF \
   -DKORVA_PACKAGE_MAINTAINER="$(cache_value KORVA_PACKAGE_MAINTAINER)" \
   -DKORVA_DEBIAN_REVISION="$(cache_value KORVA_DEBIAN_REVISION)" >"$work/repro.out" 2>&1 &&
-  cmake --build "$repro" -j 4 --target korva >>"$work/repro.out" 2>&1 &&
+  cmake --build "$repro" -j "$jobs" --target korva >>"$work/repro.out" 2>&1 &&
   (cd "$repro" && cpack -G DEB) >>"$work/repro.out" 2>&1 ||
   { cat "$work/repro.out"; fail "the second build of the package failed"; }
 cmp "$deb" "$repro/$(basename "$deb")" ||

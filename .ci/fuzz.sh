@@ -9,9 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${KORVA_FUZZ_SECONDS:-60}}
+jobs=${KORVA_CI_JOBS:-$(nproc)}
 
 source .ci/install-missing.sh
-install_missing clang libclang-rt-14-dev
+builds_and_needs clang libclang-rt-14-dev
 
 # Fuzzing needs no stack of where each block was allocated and freed: gathering and
 # storing them for every allocation costs the scan about a tenth of its speed and checks
@@ -22,7 +23,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 cmake --preset fuzz
 source fuzz/targets.sh
-cmake --build build-fuzz -j "$(nproc)" --target "${names[@]}"
+cmake --build --preset fuzz -j "$jobs" --target "${names[@]}"
 
 mkdir -p build-fuzz/findings
 failed=()
