@@ -54,10 +54,17 @@ echo "deb-check: a second build in another folder gives the same $(basename "$de
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-# The host, whose libraries the installed binary runs with, must satisfy the recorded
-# dependencies; the scratch root has no libc6 of its own, so dpkg is told to go on.
-apt-get -s install "$deb" >"$work/apt.out" 2>&1 && grep -q '^Conf korva ' "$work/apt.out" ||
-  { cat "$work/apt.out"; fail "the host cannot satisfy the package's dependencies"; }
+# The host, whose libraries the installed binary runs with, must hold what the package
+# depends on already; the scratch root has no libc6 of its own, so dpkg is told to go
+# on. apt plans the installation without doing it (a reinstallation where korva is
+# installed already; no lock is taken, since nothing changes): the plan must configure
+# korva and install or remove nothing else.
+apt-get -s -o Debug::NoLocking=1 install --reinstall "$deb" >"$work/apt.out" 2>&1 &&
+  grep -q '^Conf korva ' "$work/apt.out" ||
+  { cat "$work/apt.out"; fail "apt cannot install the package on this host"; }
+others=$(grep -E '^(Inst|Remv|Purg|Conf) ' "$work/apt.out" | grep -Ev '^(Inst|Conf) korva ' || true)
+test -z "$others" ||
+  { cat "$work/apt.out"; fail "the host lacks what the package depends on:"$'\n'"$others"; }
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
   >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out"; fail "dpkg could not install the package"; }
 dpkg --root="$root" -s korva | grep -qx 'Status: install ok installed' || fail "dpkg did not install korva"
