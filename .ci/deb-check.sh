@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Checks the Debian package that the workflow made: lintian finds no error or warning;
-# a second build of the same commit in another folder gives the same bytes; dpkg
-# installs it into a scratch root, where the installed korva and korva-event draw a
-# copy of the example board; the installed manual page renders; systemd-analyze
-# verify accepts the installed units; and the binary carries the hardening.
-#   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build)
+# a second build of the same commit in another folder gives the same bytes; the host
+# holds what it depends on, whether or not korva is installed here; dpkg installs it
+# into a scratch root, where the installed korva and korva-event draw a copy of the
+# example board; the installed manual page renders; systemd-analyze verify accepts the
+# installed units; and the binary carries the hardening.
+#   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build, where the package is
+#                                          made first when there is none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${KORVA_CI_JOBS:-$(nproc)}
 
 source .ci/install-missing.sh
 builds_and_needs lintian devscripts binutils
+# Alone on a fresh clone, the package is made as the README's test command makes it,
+# without running the tests.
+if [ $# -eq 0 ] && ! compgen -G 'build/korva_*.deb' >/dev/null; then
+  cmake --preset default
+  cmake --build --preset default -j "$jobs"
+  cpack --preset default
+fi
 build=$(cd "${1:-build}" && pwd)
 
 fail() {
