@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 started=$SECONDS
 
 source .ci/install-missing.sh
-install_missing mmdebstrap
+stage_needs mmdebstrap git
 
 fail() {
   echo "bare-root: FAIL: $*"
@@ -116,7 +116,9 @@ PACKAGE
 # A private mount namespace: /proc, this machine's /dev (with its terminals) and a
 # tmpfs on /dev/shm, unmounted when the steps end, and gone with the namespace in any
 # case. CI=true makes the shell tests fail for a missing tool instead of skipping, so
-# a package the README forgets fails here.
+# a package the README forgets fails here. The builds start as many compilers at once
+# as CMAKE_BUILD_PARALLEL_LEVEL says where CI sets it (.ci/run gives each stage its
+# share of the cores); the README's lines run as they stand.
 step_started=$SECONDS
 status=0
 unshare --mount --propagation private bash -euc '
@@ -126,6 +128,7 @@ unshare --mount --propagation private bash -euc '
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
     chroot "$root" /bin/bash /root/bare-root-steps.sh </dev/null
 ' _ "$root" || status=$?
 test "$status" -eq 0 || fail "a step in the bare root failed (exit status $status)"

@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Checks the Debian package that the workflow made: lintian finds no error or warning;
-# a second build of the same commit in another folder gives the same bytes; dpkg
-# installs it into a scratch root, where its postinst makes the units' user and the
-# installed korva and korva-event draw a copy of the example board; the installed
-# manual pages render; systemd-analyze verify accepts the installed units and rates
-# the service's sandbox below 5; the binary carries the hardening; and removing the
-# package keeps a board's enabled timer, purging it removes the timer's link.
-#   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build)
+# a second build of the same commit in another folder gives the same bytes; the host
+# holds what it depends on, whether or not korva is installed here; dpkg installs it
+# into a scratch root, where its postinst makes the units' user and the installed korva
+# and korva-event draw a copy of the example board; the installed manual pages render;
+# systemd-analyze verify accepts the installed units and rates the service's sandbox
+# below 5; the binary carries the hardening; and removing the package keeps a board's
+# enabled timer, purging it removes the timer's link.
+#   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build, where the package is
+#                                          made first when there is none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(cd "${1:-build}" && pwd)
+jobs=${KORVA_CI_JOBS:-$(nproc)}
 
 source .ci/install-missing.sh
-install_missing lintian devscripts binutils git
+builds_and_needs lintian devscripts binutils
+# Alone on a fresh clone, the package is made as the README's test command makes it,
+# without running the tests.
+if [ $# -eq 0 ] && ! compgen -G 'build/korva_*.deb' >/dev/null; then
+  cmake --preset default
+  cmake --build --preset default -j "$jobs"
+  cpack --preset default
+fi
+build=$(cd "${1:-build}" && pwd)
 
 fail() {
   echo "deb-check: FAIL: $*"
@@ -46,7 +56,7 @@ repro="$work/repro"
 cmake -S . -B "$repro" -DKORVA_BUILD_TESTS=OFF \
   -DKORVA_PACKAGE_MAINTAINER="$(cache_value KORVA_PACKAGE_MAINTAINER)" \
   -DKORVA_DEBIAN_REVISION="$(cache_value KORVA_DEBIAN_REVISION)" >"$work/repro.out" 2>&1 &&
-  cmake --build "$repro" -j 4 --target korva >>"$work/repro.out" 2>&1 &&
+  cmake --build "$repro" -j "$jobs" --target korva >>"$work/repro.out" 2>&1 &&
   (cd "$repro" && cpack -G DEB) >>"$work/repro.out" 2>&1 ||
   { cat "$work/repro.out"; fail "the second build of the package failed"; }
 cmp "$deb" "$repro/$(basename "$deb")" ||
@@ -70,10 +80,17 @@ root="$work/root"
 mkdir -p "$root/etc"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-# The host, whose libraries the installed binary runs with, must satisfy the recorded
-# dependencies; the scratch root has no libc6 of its own, so dpkg is told to go on.
-apt-get -s install "$deb" >"$work/apt.out" 2>&1 && grep -q '^Conf korva ' "$work/apt.out" ||
-  { cat "$work/apt.out"; fail "the host cannot satisfy the package's dependencies"; }
+# The host, whose libraries the installed binary runs with, must hold what the package
+# depends on already; the scratch root has no libc6 of its own, so dpkg is told to go
+# on. apt plans the installation without doing it (a reinstallation where korva is
+# installed already; no lock is taken, since nothing changes): the plan must configure
+# korva and install or remove nothing else.
+apt-get -s -o Debug::NoLocking=1 install --reinstall "$deb" >"$work/apt.out" 2>&1 &&
+  grep -q '^Conf korva ' "$work/apt.out" ||
+  { cat "$work/apt.out"; fail "apt cannot install the package on this host"; }
+others=$(grep -E '^(Inst|Remv|Purg|Conf) ' "$work/apt.out" | grep -Ev '^(Inst|Conf) korva ' || true)
+test -z "$others" ||
+  { cat "$work/apt.out"; fail "the host lacks what the package depends on:"$'\n'"$others"; }
 dpkg --root="$root" --log=/dev/null --force-depends --force-not-root -i "$deb" \
   >"$work/dpkg.out" 2>&1 || { cat "$work/dpkg.out"; fail "dpkg could not install the package"; }
 dpkg --root="$root" -s korva | grep -qx 'Status: install ok installed' || fail "dpkg did not install korva"
