@@ -609,8 +609,7 @@ TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
        [](BrokenBoardTest& board) { board.MakeDirectory("out/graph.CBS"); },
        kUpToTheDisplay + graph + kErrorLines,
        "the graph file out/graph.CBS is a directory, not a regular file",
-       "the graph file out\\graph.CBS is a folder", Hosts::kBoth,
-       Needs::kNothing,
+       "the graph file out\\graph.CBS is a folder", Hosts::kBoth, Needs::kNothing,
        [graph](BrokenBoardTest& board) {
          EXPECT_EQ(board.Read("out/graph.txt"), graph);
          EXPECT_TRUE(fs::is_empty(board.Path("out/graph.CBS")));
