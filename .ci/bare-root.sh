@@ -4,7 +4,9 @@
 # as root with no locale, terminal or tool beyond the minimal ones, the README's
 # set-up lines and both its commands exactly as the README prints them (the clone
 # line clones that copy). Then the package: install it, run it, read its manual
-# page, remove and purge it, and find nothing of it left. Any failing line fails.
+# page, remove it; with systemd, install it again and find the units' user made,
+# enable a board's timer, remove and purge the package and find nothing of it left,
+# the timer's link included. Any failing line fails.
 # Everything lives in a scratch folder and a mount namespace of its own, both gone on
 # every way out.
 set -euo pipefail
@@ -12,7 +14,7 @@ cd "$(dirname "$0")/.."
 started=$SECONDS
 
 source .ci/install-missing.sh
-install_missing mmdebstrap
+stage_needs mmdebstrap git
 
 fail() {
   echo "bare-root: FAIL: $*"
@@ -83,12 +85,29 @@ step 'test -x /usr/bin/korva'
 # korva --version prints the version without the package's Debian revision.
 step 'test "$(korva --version)" = "korva $(dpkg-query -W -f="\${source:Upstream-Version}" korva)"'
 step 'man -P cat korva | grep -q "^KORVA(1)"'
+# Without systemd no unit can run, and no user is made for them.
+step '! getent passwd bbs'
 step 'apt-get remove -y korva'
 step 'test ! -e /usr/bin/korva'
-# A removed korva leaves nothing for purge (it has no configuration files), and apt
-# knows no korva once dpkg has forgotten it: purge an installed one.
+# With systemd, as on a board's machine: the user of korva@.service is made, and a
+# board's timer enabled as README.Debian says (systemctl in a chroot only links).
+step 'apt-get install -y --no-install-recommends systemd'
 step 'apt-get install -y ./build/korva_*.deb'
+step 'getent passwd bbs | grep -q ":/usr/sbin/nologin$"'
+step 'test "$(runuser -u bbs -- korva --version)" = "$(korva --version)"'
+step 'systemctl enable korva@$(systemd-escape --path /srv/bbs/board).timer'
+step 'test -L /etc/systemd/system/timers.target.wants/korva@srv-bbs-board.timer'
+# Removing keeps the enabled timer's link; purging removes it, but not the user.
+step 'apt-get remove -y korva'
+step 'test -L /etc/systemd/system/timers.target.wants/korva@srv-bbs-board.timer'
 step 'apt-get purge -y korva'
+step 'test -z "$(find /etc/systemd -name "korva@*")"'
+step 'getent passwd bbs >/dev/null'
+# dpkg --purge of an installed package, in one go.
+step 'apt-get install -y ./build/korva_*.deb'
+step 'systemctl enable korva@srv-bbs-board.timer'
+step 'dpkg --purge korva'
+step 'test -z "$(find /etc/systemd -name "korva@*")"'
 step 'test -z "$(dpkg -L korva 2>/dev/null)"'
 step 'test ! -e /usr/bin/korva && test ! -e /usr/share/doc/korva && test ! -e /usr/share/man/man1/korva.1.gz'
 PACKAGE
@@ -97,7 +116,9 @@ PACKAGE
 # A private mount namespace: /proc, this machine's /dev (with its terminals) and a
 # tmpfs on /dev/shm, unmounted when the steps end, and gone with the namespace in any
 # case. CI=true makes the shell tests fail for a missing tool instead of skipping, so
-# a package the README forgets fails here.
+# a package the README forgets fails here. The builds start as many compilers at once
+# as CMAKE_BUILD_PARALLEL_LEVEL says where CI sets it (.ci/run gives each stage its
+# share of the cores); the README's lines run as they stand.
 step_started=$SECONDS
 status=0
 unshare --mount --propagation private bash -euc '
@@ -107,6 +128,7 @@ unshare --mount --propagation private bash -euc '
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
   env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
     chroot "$root" /bin/bash /root/bare-root-steps.sh </dev/null
 ' _ "$root" || status=$?
 test "$status" -eq 0 || fail "a step in the bare root failed (exit status $status)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times korva on a large call log against what an operator would type to tally the
 # same log, on the same file in the page cache, in one run, and prints the table of
-# the README's performance section.
+# the performance section of docs/DEVELOPING.md.
 #
 #   bench/run-benchmark.sh [--bytes N] [--runs N] [--work DIRECTORY]
 #

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "calllog/numeric_value.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,21 +1,11 @@
 #include "calllog/call_log_scan.h"
 
-#include <cmath>
-
-#include "calllog/numeric_value.h"
 #include "calllog/scan_passes.h"
 #include "platform/dos_path.h"
 #include "text/run_failure.h"
 
 namespace korva {
 namespace {
-
-constexpr int kHours = 24;
-
-Text TwoDigits(int number) {
-  return Text(1, static_cast<char>('0' + number / 10)) +
-         Text(1, static_cast<char>('0' + number % 10));
-}
 
 // A pass that met the end of the log before the lines pass 1 counted: the log was cut
 // or rewritten while korva read it.
@@ -30,50 +20,8 @@ void RequireLinesOfPassOne(const Text& log_path, const char* pass, std::uint64_t
 
 }  // namespace
 
-Text CallLogPath(const Text& log_directory) {
-  return log_directory + "\\gt.log";
-}
-
-Text DayKey(CalendarDay today) {
-  Text key = TwoDigits(today.month) + "-" + TwoDigits(today.day);
-  if (key.front() == '0') {
-    key.front() = ' ';
-  }
-  return key;
-}
-
-int HourOfAnsweredLine(const Text& line) {
-  const Text hour_field = LeftPart(line.size() > 6 ? line.substr(6, 5) : Text(), 2);
-  const double value = NumericValue(hour_field);
-  const bool whole_hour = value >= 1 && value <= kHours && value == std::floor(value);
-  return whole_hour ? static_cast<int>(value) : 0;
-}
-
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open) {
   return ScanCallLog(log_directory, today, open, ScanTuning{});
-}
-
-PassPlan LineCountPlan() {
-  return PassPlan{};
-}
-
-PassPlan TodayCountPlan(std::uint64_t lines, CalendarDay today) {
-  PassPlan plan;
-  plan.line_limit = lines;
-  plan.key = DayKey(today);
-  return plan;
-}
-
-PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_of_today) {
-  // What the tally needs of each line of today is taken as it streams past, so no
-  // line is kept; should the log have been rewritten to hold more lines of today than
-  // were counted, the surplus is left out.
-  PassPlan plan = TodayCountPlan(lines, today);
-  plan.most_lines_of_today = lines_of_today;
-  plan.tally_answered = true;
-  // In a log of years today's lines are few, and each is looked through on its own.
-  plan.answers_from_block_marks = lines_of_today >= lines / 8;
-  return plan;
 }
 
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,

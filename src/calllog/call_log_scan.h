@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calllog/hour_tally.h"
+#include "calllog/log_format.h"
 #include "platform/file_reading.h"
 #include "platform/local_date.h"
 #include "text/byte_stream.h"
@@ -9,17 +10,6 @@
 namespace korva {
 
 struct ScanTuning;  // calllog/log_pass.h
-
-// The five characters a line of today holds: month, hyphen, day, each two digits,
-// with a space in place of the month's leading zero (5 March gives " 3-05").
-Text DayKey(CalendarDay today);
-
-// LogDirectory + "\gt.log": the call log's DOS path.
-Text CallLogPath(const Text& log_directory);
-
-// The hour an answered line records, from its columns 7 and 8; 0 when it is not a
-// whole 1 to 24 and so counts nowhere.
-int HourOfAnsweredLine(const Text& line);
 
 // Reads LogDirectory + "\gt.log" three times: pass 1 counts its lines N, pass 2 counts
 // today's lines T among exactly N lines, pass 3 reads exactly N lines again and

@@ -1,20 +1,16 @@
 #include "calllog/log_pass.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <memory>
-#include <string_view>
 
-#include "calllog/call_log_scan.h"
+#include "calllog/line_judge.h"
+#include "calllog/log_format.h"
 #include "calllog/run_marks.h"
 #include "text/line_rule.h"
 
 namespace korva {
 namespace {
-
-constexpr std::size_t kHeadBytes = 8;  // columns 1 to 8: enough for the hour field
-const Text kAnswered = "ANSWER";
 
 // Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
 // in one load and a byte or two.
@@ -33,159 +29,6 @@ inline bool SameBytes(const char* bytes, const Text& text) {
   }
   return true;
 }
-
-bool IsDigit(char byte) {
-  return byte >= '0' && byte <= '9';
-}
-
-// The hour an answered line records, from its first bytes: two digits are read at
-// once, anything else as the board's tools read numbers.
-int HourOfLineStart(const char* line, std::size_t length) {
-  if (length >= kHeadBytes && IsDigit(line[6]) && IsDigit(line[7])) {
-    const int hour = (line[6] - '0') * 10 + (line[7] - '0');
-    return hour >= 1 && hour <= 24 ? hour : 0;
-  }
-  return HourOfAnsweredLine(Text(line, std::min(length, kHeadBytes)));
-}
-
-// Whether a needle occurs in a line that arrives in pieces: it may lie inside one
-// piece or straddle the pieces before. A piece may be a single byte, so taking one
-// allocates nothing and sets up no search. The needles are the day key and "ANSWER".
-class NeedleWatch {
- public:
-  static constexpr std::size_t kLongestNeedle = 16;
-  static constexpr std::size_t kLongPiece = 64;
-
-  explicit NeedleWatch(const Text& needle) : needle_(needle) {
-    assert(needle_.size() <= kLongestNeedle);
-  }
-
-  bool Found() const { return found_; }
-  void Reset() {
-    found_ = false;
-    tail_size_ = 0;
-  }
-
-  void Take(const char* bytes, std::size_t count) {
-    if (found_ || needle_.empty()) {
-      return;
-    }
-    const std::string_view piece(bytes, count);
-    found_ = StraddlesIntoPiece(piece) || HoldsNeedle(piece);
-    KeepTail(piece);
-  }
-
- private:
-  // Most pieces are a few bytes, which a plain loop searches faster than a call can.
-  bool HoldsNeedle(std::string_view piece) const {
-    if (piece.size() >= kLongPiece) {
-      return piece.find(needle_) != std::string_view::npos;
-    }
-    const std::size_t starts =
-        piece.size() >= needle_.size() ? piece.size() - needle_.size() + 1 : 0;
-    return StandsAtOneOf(starts, [&](std::size_t i) { return piece[i]; });
-  }
-
-  // Whether the needle begins in the kept tail of the line so far and ends in `piece`.
-  // Both are short, so the bytes are compared where they lie.
-  bool StraddlesIntoPiece(std::string_view piece) const {
-    const std::size_t window = tail_size_ + std::min(piece.size(), needle_.size() - 1);
-    const std::size_t starts =
-        window >= needle_.size() ? std::min(tail_size_, window - needle_.size() + 1) : 0;
-    return StandsAtOneOf(
-        starts, [&](std::size_t i) { return i < tail_size_ ? tail_[i] : piece[i - tail_size_]; });
-  }
-
-  // Whether the needle stands at one of the first `starts` places of the bytes that
-  // `byte_at` gives, compared one by one.
-  template <class ByteAt>
-  bool StandsAtOneOf(std::size_t starts, ByteAt byte_at) const {
-    for (std::size_t start = 0; start < starts; ++start) {
-      std::size_t matched = 0;
-      while (matched < needle_.size() && byte_at(start + matched) == needle_[matched]) {
-        ++matched;
-      }
-      if (matched == needle_.size()) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // The last bytes of the line so far, one fewer than the needle has.
-  void KeepTail(std::string_view piece) {
-    const std::size_t keep = needle_.size() - 1;
-    const std::size_t from_piece = std::min(piece.size(), keep);
-    const std::size_t from_tail = std::min(tail_size_, keep - from_piece);
-    std::copy(tail_ + tail_size_ - from_tail, tail_ + tail_size_, tail_);
-    std::copy(piece.end() - from_piece, piece.end(), tail_ + from_tail);
-    tail_size_ = from_tail + from_piece;
-  }
-
-  Text needle_;
-  bool found_ = false;
-  char tail_[kLongestNeedle - 1] = {};
-  std::size_t tail_size_ = 0;
-};
-
-// What the scan needs to know of the line in progress, from its visible bytes as
-// they arrive in any number of pieces.
-class LineJudge {
- public:
-  LineJudge(const Text& key, bool answers) : key_(key), answer_(answers ? kAnswered : Text()) {}
-
-  // Pieces of a few bytes (reads that small, or bytes 0 between the line's bytes) are
-  // gathered and watched together, up to a long piece: watching costs more per call
-  // than per byte.
-  void Take(const char* bytes, std::size_t count) {
-    const std::size_t to_head = std::min(count, kHeadBytes - head_size_);
-    std::memcpy(head_ + head_size_, bytes, to_head);
-    head_size_ += to_head;
-    if (gathered_ + count > sizeof gathered_bytes_) {
-      WatchGathered();
-    }
-    if (count >= sizeof gathered_bytes_) {
-      Watch(bytes, count);
-      return;
-    }
-    std::memcpy(gathered_bytes_ + gathered_, bytes, count);
-    gathered_ += count;
-  }
-
-  // The line has ended; what it holds can be asked now.
-  void End() { WatchGathered(); }
-
-  bool HasKey() const { return key_.Found(); }
-  bool HasAnswer() const { return answer_.Found(); }
-  int Hour() const { return HourOfLineStart(head_, head_size_); }
-
-  void Reset() {
-    head_size_ = 0;
-    gathered_ = 0;
-    key_.Reset();
-    answer_.Reset();
-  }
-
- private:
-  void Watch(const char* bytes, std::size_t count) {
-    key_.Take(bytes, count);
-    answer_.Take(bytes, count);
-  }
-
-  void WatchGathered() {
-    if (gathered_ > 0) {
-      Watch(gathered_bytes_, gathered_);
-      gathered_ = 0;
-    }
-  }
-
-  char head_[kHeadBytes] = {};
-  std::size_t head_size_ = 0;
-  char gathered_bytes_[NeedleWatch::kLongPiece] = {};
-  std::size_t gathered_ = 0;
-  NeedleWatch key_;
-  NeedleWatch answer_;
-};
 
 // The key can be looked for block-wise only when no byte of it means something to
 // the line rule and it has the five bytes of a day key.

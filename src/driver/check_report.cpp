@@ -1,33 +1,21 @@
 #include "driver/check_report.h"
 
-#include "calllog/call_log_scan.h"
+#include "driver/report_lines.h"
 #include "driver/run_phases.h"
 #include "graph/graph_parts.h"
-#include "platform/local_date.h"
 #include "settings/colour_slots.h"
-#include "settings/line_reader.h"
 
 namespace korva {
 namespace {
 
 constexpr std::int64_t kScreenColumns = 80;
+constexpr std::size_t kBarLine = 6;  // line 7, counted from 0
 
 const Text kByteOrderMark = "\xEF\xBB\xBF";
 
-// A label and its value, the values of the report standing in one column.
-Text CountLine(const Text& label, const Text& value) {
-  constexpr std::size_t kLabelWidth = 42;
-  return "  " + label + Text(kLabelWidth - label.size(), ' ') + value;
-}
-
-Text Quoted(const Text& value) {
-  return "\"" + VisibleText(value) + "\"";
-}
-
-Text HexByte(char byte) {
+Text UpperHex(unsigned char value) {
   static const char kHexDigits[] = "0123456789ABCDEF";
-  const auto value = static_cast<unsigned char>(byte);
-  return Text("0x") + kHexDigits[value >> 4] + kHexDigits[value & 15];
+  return Text(1, kHexDigits[value >> 4]) + kHexDigits[value & 15];
 }
 
 bool StartsUtf8Sequence(const Text& line) {
@@ -39,6 +27,65 @@ bool StartsUtf8Sequence(const Text& line) {
   return lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF;
 }
 
+// The bar character as its byte and, above 127, its glyph: `"\xDB" (X)`, X being byte
+// 219 itself, which the console shows as the full block it is in code page 437 (on a
+// UTF-8 terminal converted, as everything korva shows). Redirected, the report stays
+// code page 437 like the graph, and the written-out byte reads in any locale.
+Text BarCharacterShown(const Text& bar_glyph) {
+  if (bar_glyph.empty()) {
+    return Quoted(bar_glyph);
+  }
+  const auto byte = static_cast<unsigned char>(bar_glyph[0]);
+  if (byte >= 32 && byte < 127) {
+    return Quoted(bar_glyph);
+  }
+  const Text shown = "\"\\x" + UpperHex(byte) + "\"";
+  return byte < 128 ? shown : shown + " (" + bar_glyph + ")";
+}
+
+// The spaces at the ends of a value that holds more than spaces.
+struct OuterSpaces {
+  std::size_t count = 0;
+  Text where;  // "before", "after" or "around"; empty when there are none
+};
+
+OuterSpaces SpacesAround(const Text& value) {
+  const Text bare = StrippedOfSpaces(value);
+  OuterSpaces spaces;
+  if (bare.empty() || bare.size() == value.size()) {
+    return spaces;
+  }
+  spaces.count = value.size() - bare.size();
+  const bool before = value.front() == ' ';
+  const bool after = value.back() == ' ';
+  spaces.where = before && after ? "around" : before ? "before" : "after";
+  return spaces;
+}
+
+// "a space after", "2 spaces around", as a note says what a value has.
+Text SpacesHeld(const OuterSpaces& spaces) {
+  return (spaces.count == 1 ? Text("a space ") : NumberText(spaces.count) + " spaces ") +
+         spaces.where;
+}
+
+// The colour named, when spaces before or after it are all that keeps it from counting.
+Text ColourBehindSpaces(const Text& value) {
+  const Text bare = StrippedOfSpaces(value);
+  return !SpacesAround(value).where.empty() && IsColourName(bare) ? bare : Text();
+}
+
+// Why a colour line's value names none of the eight colours.
+Text WhyNoColour(const Text& value) {
+  const Text colour = ColourBehindSpaces(value);
+  if (colour.empty()) {
+    return "not one of the eight colours";
+  }
+  const OuterSpaces spaces = SpacesAround(value);
+  const bool one = spaces.count == 1;
+  return Text(one ? "the space " : "the spaces ") + spaces.where + " " + colour +
+         (one ? " makes" : " make") + " it no colour name";
+}
+
 // The value of line `index` as the run takes it, with what the run makes of it where
 // that is not plain from the value itself.
 Text ValueAsTaken(const ControlFile& control, std::size_t index) {
@@ -47,16 +94,17 @@ Text ValueAsTaken(const ControlFile& control, std::size_t index) {
     return Quoted(control.lines[index]);
   }
   const Text& value = control.settings.*line.field;
+  if (line.normalisation == Normalisation::kFirstByte) {
+    const Text shown = BarCharacterShown(value);
+    return control.lines[index].size() > 1 ? shown + " (the rest of the line is not used)" : shown;
+  }
   const Text shown = Quoted(value);
   if (line.field == &ControlSettings::colour_option) {
     return shown +
            (ColourCopyWanted(control.settings) ? ": a colour copy too" : ": no colour copy");
   }
-  if (line.normalisation == Normalisation::kFirstByte && control.lines[index].size() > 1) {
-    return shown + " (the rest of the line is not used)";
-  }
   if (line.default_colour != nullptr && !IsColourName(value)) {
-    return shown + ": not one of the eight colours, so " + line.default_colour;
+    return shown + ": " + WhyNoColour(value) + ", so " + line.default_colour;
   }
   return shown;
 }
@@ -67,63 +115,77 @@ Text ReportLabel(std::size_t index) {
   return label + Text(label.size() < 25 ? 25 - label.size() : 1, ' ');
 }
 
-void AddNotes(std::vector<Text>& lines, const std::vector<Text>& notes) {
-  for (const Text& note : notes) {
-    lines.push_back("  Note: " + note);
-  }
+Text LineNamed(std::size_t index) {
+  return "line " + NumberText(index + 1) + ", the " + kControlFileLayout[index].meaning + ", ";
 }
 
 std::vector<Text> ColourLineNotes(const ControlFile& control) {
   std::vector<Text> notes;
   for (std::size_t index = 0; index < kControlLineCount; ++index) {
     const ControlLine& line = kControlFileLayout[index];
-    if (line.default_colour != nullptr && !IsColourName(control.settings.*line.field)) {
-      notes.push_back("line " + NumberText(index + 1) + ", the " + line.meaning + ", " +
-                      Quoted(control.settings.*line.field) +
+    if (line.default_colour == nullptr || IsColourName(control.settings.*line.field)) {
+      continue;
+    }
+    const Text& value = control.settings.*line.field;
+    const Text colour = ColourBehindSpaces(value);
+    if (colour.empty()) {
+      notes.push_back(LineNamed(index) + Quoted(value) +
                       " is not one of BLACK, RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE: "
                       "the colour copy uses " +
+                      line.default_colour);
+    } else {
+      notes.push_back(LineNamed(index) + Quoted(value) + " has " + SpacesHeld(SpacesAround(value)) +
+                      " " + colour +
+                      ": a colour name counts only with nothing before or after it, so the "
+                      "colour copy uses the line's default, " +
                       line.default_colour);
     }
   }
   return notes;
 }
 
-}  // namespace
+bool NamesAFileOrFolder(const ControlLine& line) {
+  return line.field == &ControlSettings::graph_file_name ||
+         line.field == &ControlSettings::graph_directory ||
+         line.field == &ControlSettings::log_directory;
+}
 
-LogReading ReadLogPlainly(ByteSource& log, CalendarDay today) {
-  const Text key = DayKey(today);
-  LineReader reader(log);
-  LogReading reading;
-  while (!reader.AtEnd()) {
-    const Text line = reader.ReadTextLine();
-    ++reading.lines;
-    reading.line_feeds_inside_lines = reading.line_feeds_inside_lines || Contains(line, "\n");
-    if (!Contains(line, key)) {
+// A space at either end of a file's or a folder's name is part of the name.
+std::vector<Text> SpacedNameNotes(const ControlFile& control) {
+  std::vector<Text> notes;
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    if (!NamesAFileOrFolder(kControlFileLayout[index])) {
       continue;
     }
-    ++reading.lines_of_today;
-    if (Contains(line, "ANSWER")) {
-      ++reading.answered_lines;
-      if (HourOfAnsweredLine(line) == 0) {
-        ++reading.uncounted_answered_lines;
-      }
+    const Text& value = control.lines[index];
+    const OuterSpaces spaces = SpacesAround(value);
+    if (!spaces.where.empty()) {
+      notes.push_back(LineNamed(index) + Quoted(value) + " has " + SpacesHeld(spaces) +
+                      " it, part of the name: korva takes " + Quoted(value) +
+                      " as it stands, not " + Quoted(StrippedOfSpaces(value)));
     }
   }
-  return reading;
+  return notes;
 }
 
-std::vector<Text> ControlFileReport(const ControlFile& control) {
-  std::vector<Text> lines = {"KORVA.CTL, line by line, as korva takes it:"};
-  for (std::size_t index = 0; index < kControlLineCount; ++index) {
-    lines.push_back(ReportLabel(index) + ValueAsTaken(control, index));
+// A CR added to lines that already ended in CR LF (a fix for LF line ends run twice)
+// gives CR CR LF: a line ended by its CR alone, then an empty line ended by CR LF.
+std::vector<Text> DoubledCrNotes(const ControlFile& control) {
+  for (std::size_t index = 0; index + 1 < kControlLineCount; ++index) {
+    if (control.line_ends[index] == LineEnd::kCr && control.lines[index + 1].empty() &&
+        control.line_ends[index + 1] == LineEnd::kCrLf) {
+      return {
+          "KORVA.CTL has lines that end in CR CR LF, as a fix for LF line ends gives "
+          "when it runs twice: korva reads CR CR LF as two line ends, so line " +
+          NumberText(index + 2) +
+          " is read empty and every line after it one place down; give each line one "
+          "CR LF (sed -i 's/\\r*$/\\r/' KORVA.CTL does)"};
+    }
   }
-  AddNotes(lines, ControlFileNotes(control));
-  return lines;
+  return {};
 }
 
-std::vector<Text> ControlFileNotes(const ControlFile& control) {
-  const ControlLines& read = control.lines;
-  const ControlSettings& settings = control.settings;
+std::vector<Text> EncodingNotes(const ControlLines& read) {
   std::vector<Text> notes;
   for (const Text& line : read) {
     if (Contains(line, "\n")) {
@@ -138,11 +200,35 @@ std::vector<Text> ControlFileNotes(const ControlFile& control) {
         "KORVA.CTL starts with a UTF-8 byte-order mark: its 3 bytes are part of the graph "
         "file name (line 1); save the file without it");
   }
-  if (StartsUtf8Sequence(read[6])) {
-    notes.push_back("the bar character (line 7) is the first byte, " + HexByte(read[6][0]) +
+  if (StartsUtf8Sequence(read[kBarLine])) {
+    notes.push_back("the bar character (line 7) is the first byte, 0x" +
+                    UpperHex(static_cast<unsigned char>(read[kBarLine][0])) +
                     ", of a UTF-8 character: korva draws the bars with that byte alone, as "
                     "code page 437 shows it; save the file in code page 437");
   }
+  return notes;
+}
+
+void Append(std::vector<Text>& notes, const std::vector<Text>& more) {
+  notes.insert(notes.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+std::vector<Text> ControlFileReport(const ControlFile& control) {
+  std::vector<Text> lines = {"KORVA.CTL, line by line, as korva takes it:"};
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    lines.push_back(ReportLabel(index) + ValueAsTaken(control, index));
+  }
+  AddNotes(lines, ControlFileNotes(control));
+  return lines;
+}
+
+std::vector<Text> ControlFileNotes(const ControlFile& control) {
+  const ControlSettings& settings = control.settings;
+  std::vector<Text> notes = DoubledCrNotes(control);
+  Append(notes, EncodingNotes(control.lines));
+  Append(notes, SpacedNameNotes(control));
   const std::int64_t indent = NameIndentFor(settings.board_name);
   const auto length = static_cast<std::int64_t>(settings.board_name.size());
   if (indent >= 0 && indent + length > kScreenColumns) {
@@ -150,54 +236,7 @@ std::vector<Text> ControlFileNotes(const ControlFile& control) {
                     " bytes: its line in the graph is wider than 80 columns and wraps an "
                     "80-column screen");
   }
-  const std::vector<Text> colour_notes = ColourLineNotes(control);
-  notes.insert(notes.end(), colour_notes.begin(), colour_notes.end());
-  return notes;
-}
-
-std::vector<Text> CallLogReport(const Text& log_host_path, const LogReading& reading,
-                                CalendarDay today, const HourTally& tally) {
-  std::uint64_t answered_calls = 0;
-  Text per_hour;
-  for (int hour = 1; hour <= 24; ++hour) {
-    answered_calls += tally.Calls(hour);
-    per_hour += " " + NumberText(tally.Calls(hour));
-  }
-  std::vector<Text> lines = {
-      "",
-      "The call log " + VisibleText(log_host_path) + " today (" + Quoted(DayKey(today)) + "):",
-      CountLine("lines in the log", NumberText(reading.lines)),
-      CountLine("lines of today", NumberText(reading.lines_of_today)),
-      CountLine("answered lines of today", NumberText(reading.answered_lines)),
-      CountLine("answered calls the graph draws", NumberText(answered_calls)),
-      CountLine("answered lines whose hour counts nowhere",
-                NumberText(reading.uncounted_answered_lines)),
-      CountLine("calls per hour, 1 to 24", per_hour.substr(1)),
-  };
-  AddNotes(lines, CallLogNotes(reading, today));
-  return lines;
-}
-
-std::vector<Text> CallLogNotes(const LogReading& reading, CalendarDay today) {
-  std::vector<Text> notes;
-  if (reading.line_feeds_inside_lines) {
-    notes.push_back(
-        "the call log has lines that end in LF alone: korva takes such LFs as part of a "
-        "line, so the lines they end are read as one");
-  }
-  if (reading.lines_of_today == 0) {
-    notes.push_back("no line of the call log is of today: none holds " + Quoted(DayKey(today)) +
-                    ", so the graph is empty");
-  }
-  if (reading.uncounted_answered_lines > 0) {
-    notes.push_back(NumberText(reading.uncounted_answered_lines) +
-                    " answered lines of today have an hour field (columns 7 and 8) that is "
-                    "not a whole 1 to 24 (such as 00) and count in no hour");
-  }
-  const Text zone = TimeZoneNote();  // today is then the date in UTC
-  if (!zone.empty()) {
-    notes.push_back(VisibleText(zone));
-  }
+  Append(notes, ColourLineNotes(control));
   return notes;
 }
 

@@ -29,7 +29,9 @@ Text ReasonFor(const std::exception& failure) {
   return Text("an unexpected failure inside korva (") + failure.what() + ")";
 }
 
-int ErrorTrap::Guard(void (*phases)(), void (*failure_lines)()) {
+int ErrorTrap::Guard(const std::function<void()>& phases,
+                     const std::function<void()>& failure_lines, ClosedConsole closed_console) {
+  const bool quiet_when_closed = closed_console == ClosedConsole::kQuiet;
   Text reason;
   try {
     phases();
@@ -46,11 +48,18 @@ int ErrorTrap::Guard(void (*phases)(), void (*failure_lines)()) {
   }
   // The failed phase has been unwound by now: a graph file it was writing has been
   // removed, leaving the old one as it was, and every file it read is closed.
+  if (quiet_when_closed && ConsoleReaderGone()) {
+    return kAfterFailure;
+  }
   try {
     failure_lines();
     WriteReasonLine(VisibleText(reason));
   } catch (const RunFailure& failure) {
-    ReportConsoleFailure(VisibleText(failure.what()));
+    if (quiet_when_closed && ConsoleReaderGone()) {
+      WriteReasonLine(VisibleText(reason));  // what failed before the reader went
+    } else {
+      ReportConsoleFailure(VisibleText(failure.what()));
+    }
   } catch (const std::bad_alloc&) {
     ReportConsoleFailure("out of memory while reporting a failure");
   }

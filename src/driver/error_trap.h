@@ -1,10 +1,19 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 
 #include "text/text.h"
 
 namespace korva {
+
+// What a closed console means to the trap. For a run it is a failure like any other; a
+// report read through `| head` has been read as far as its reader wanted, and saying
+// so on standard error would only be noise.
+enum class ClosedConsole {
+  kReported,  // its reason line on standard error
+  kQuiet,     // exit status 1 and nothing more, unless another failure came first
+};
 
 // The run's one error trap, armed by calling Guard before any output: Guard runs
 // the phases, and any RunFailure (or any other standard exception, want of memory
@@ -21,7 +30,9 @@ class ErrorTrap {
   static void PrintErrorLines();
 
   // `failure_lines` prints what stands on standard output after a failure.
-  int Guard(void (*phases)(), void (*failure_lines)() = PrintErrorLines);
+  int Guard(const std::function<void()>& phases,
+            const std::function<void()>& failure_lines = PrintErrorLines,
+            ClosedConsole closed_console = ClosedConsole::kReported);
 };
 
 // The reason the trap gives for what it caught, before its control bytes are made

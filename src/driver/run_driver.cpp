@@ -29,9 +29,9 @@ class RunWorld final : public PhaseWorld {
     PrintEmptyLine();
     CentreLine("KORVA.CTL MUST be in the current directory!");
   }
-  std::unique_ptr<BoardLock> HoldBoard(const Text& graph_directory) override {
-    return LockBoard(graph_directory, MissingLockFile::kMade);
-  }
+  void WaitingForBoard() override {}
+  void BoardTaken() override {}
+  MissingLockFile LockFileWhereMissing() const override { return MissingLockFile::kMade; }
   void ControlFileRead(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(progress_text); }
   CalendarDay Today() override { return TodayLocal(); }

@@ -5,7 +5,6 @@
 #include "graph/plain_graph.h"
 #include "platform/board_lock.h"
 #include "platform/dos_path.h"
-#include "platform/graph_file.h"
 #include "settings/colour_slots.h"
 #include "text/run_failure.h"
 
@@ -92,17 +91,16 @@ void RefuseTheLockFilesName(const ControlSettings& settings) {
 // the bars it draws are known to be sound, so the look at the directory goes with the
 // opening; where it leads is the world's. No graph is written without the board held:
 // where the lock could not be taken, a directory that refuses the graph file says so
-// first, and the lock's own reason comes only when it does not.
+// when it is opened (before a byte is written), and the lock's own reason comes only
+// when it does not.
 OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board,
                          PhaseWorld& world) {
   return [&settings, &board, &world](const Text& dos_path) {
     RefuseTheLockFilesName(settings);
     RequireGraphDirectory(settings);
-    if (!board.Held()) {
-      CheckGraphFile(dos_path);
-      board.RequireHeld();
-    }
-    return world.OpenGraphFile(dos_path);
+    auto graph = world.OpenGraphFile(dos_path);
+    board.RequireHeld();
+    return graph;
   };
 }
 
@@ -118,10 +116,12 @@ ControlFile ReadWhileHeld(PhaseWorld& world, std::unique_ptr<BoardLock>& board) 
   Text graph_directory = ReadControlFile().settings.graph_directory;
   for (int locking = 1;; ++locking) {
     board.reset();  // one lock at a time, so that two runs never wait for each other
-    board = world.HoldBoard(graph_directory);
+    board = LockBoard(graph_directory, world.LockFileWhereMissing(),
+                      [&world] { world.WaitingForBoard(); });
     RequireControlFile();
     ControlFile control = ReadControlFile();
     if (control.settings.graph_directory == graph_directory) {
+      world.BoardTaken();
       return control;
     }
     if (locking == kMostLockings) {

@@ -25,9 +25,13 @@ class PhaseWorld {
 
   // Before anything is looked at.
   virtual void Begin() = 0;
-  // The board whose graph directory is `graph_directory`, held (or not) as LockBoard
-  // says: a run makes the lock file where there is none, a check does not.
-  virtual std::unique_ptr<BoardLock> HoldBoard(const Text& graph_directory) = 0;
+  // Another run holds the board, and this one waits for it.
+  virtual void WaitingForBoard() = 0;
+  // The board is this run's from now on, after a wait or at once.
+  virtual void BoardTaken() = 0;
+  // What the board's lock does where the graph directory holds no lock file: a run
+  // makes it, a check makes none and finds no run to wait for.
+  virtual MissingLockFile LockFileWhereMissing() const = 0;
   // KORVA.CTL has been read.
   virtual void ControlFileRead(const ControlFile& control) = 0;
   // The progress text, which fits one screen line.

@@ -21,10 +21,8 @@ constexpr char kBoardLockName[] = ".korva.lock";
 class BoardLock {
  public:
   virtual ~BoardLock() = default;
-  // Whether the board is held, or needs no holding: a check finds no lock file, so no
-  // run holds the board, and it writes nothing.
-  virtual bool Held() const = 0;
-  // A RunFailure, with the reason the lock could not be taken, unless Held().
+  // A RunFailure, with the reason the lock could not be taken, unless the board is held
+  // or needs no holding (a check that finds no lock file: no run holds the board).
   virtual void RequireHeld() const = 0;
 };
 

@@ -57,7 +57,7 @@ class GraphFolderLock final : public BoardLock {
         if (error != EWOULDBLOCK && error != EINTR) {
           throw SystemFailure(error, "cannot lock", walked_.host_path);
         }
-        if (!told) {
+        if (error == EWOULDBLOCK && !told) {
           told = true;
           waiting();
         }
@@ -73,8 +73,6 @@ class GraphFolderLock final : public BoardLock {
       file_.Close();  // removed or replaced while waited for: the file there now is the lock
     }
   }
-
-  bool Held() const override { return held_; }
 
   void RequireHeld() const override {
     if (!held_) {

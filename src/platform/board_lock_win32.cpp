@@ -73,8 +73,6 @@ class GraphFolderLock final : public BoardLock {
   }
   // Closing the handle gives the lock up.
 
-  bool Held() const override { return held_; }
-
   void RequireHeld() const override {
     if (!held_) {
       throw RunFailure(refusal_);

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,9 @@ bool LocaleSpeaksUtf8() {
   return utf8;
 }
 
+// Set by the first write to standard output that found nobody reading it.
+bool console_reader_gone = false;
+
 }  // namespace
 
 bool ConsoleIsUtf8Terminal() {
@@ -62,7 +66,15 @@ void PrepareConsole() {
 }
 
 void WriteConsole(const Text& bytes) {
-  WriteAll(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes, "standard output");
+  const int error = WriteWhole(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes);
+  if (error != 0) {
+    console_reader_gone = console_reader_gone || error == EPIPE;
+    throw SystemFailure(error, "cannot write", "standard output");
+  }
+}
+
+bool ConsoleReaderGone() {
+  return console_reader_gone;
 }
 
 void ReportConsoleFailure(const Text& report) {
@@ -78,11 +90,17 @@ void ReportConsoleFailure(const Text& report) {
 
 const char kHostLineEnd[] = "\n";
 
-void WriteReasonLine(const Text& reason) {
+const char kManualHint[] = "The manual: man korva";
+
+void WriteErrorLine(const Text& line) {
   const bool utf8 = isatty(STDERR_FILENO) && LocaleSpeaksUtf8();
-  const Text line = "korva: " + (utf8 ? Cp437ToUtf8(reason) : reason) + kHostLineEnd;
-  const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  const Text shown = (utf8 ? Cp437ToUtf8(line) : line) + kHostLineEnd;
+  const ssize_t ignored = write(STDERR_FILENO, shown.data(), shown.size());
   (void)ignored;
+}
+
+void WriteReasonLine(const Text& reason) {
+  WriteErrorLine("korva: " + reason);
 }
 
 }  // namespace korva

@@ -61,6 +61,9 @@ void UseDosCodePageOnConsole() {
   SetConsoleCtrlHandler(RestoreCodePageOnInterrupt, TRUE);
 }
 
+// Set by the first write to standard output that found nobody reading it.
+bool console_reader_gone = false;
+
 }  // namespace
 
 void PrepareConsole() {
@@ -71,7 +74,17 @@ void PrepareConsole() {
 }
 
 void WriteConsole(const Text& bytes) {
-  WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), bytes, "standard output");
+  if (const DWORD error = WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {
+    // A pipe whose reader has gone gives one of these, depending on when it went (Wine
+    // gives the last).
+    console_reader_gone = console_reader_gone || error == ERROR_NO_DATA ||
+                          error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+    throw SystemFailure(error, "cannot write", "standard output");
+  }
+}
+
+bool ConsoleReaderGone() {
+  return console_reader_gone;
 }
 
 void ReportConsoleFailure(const Text& report) {
@@ -89,12 +102,19 @@ void ReportConsoleFailure(const Text& report) {
 
 const char kHostLineEnd[] = "\r\n";
 
-// The reason's bytes stay code page 437, as the console's lines do.
-void WriteReasonLine(const Text& reason) {
-  const Text line = "korva: " + reason + kHostLineEnd;
+// Windows has no manual pages; the usage text is all korva.exe says of itself.
+const char kManualHint[] = "";
+
+// The line's bytes stay code page 437, as the console's lines do.
+void WriteErrorLine(const Text& line) {
+  const Text shown = line + kHostLineEnd;
   DWORD ignored = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &ignored,
-            nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), shown.data(), static_cast<DWORD>(shown.size()),
+            &ignored, nullptr);
+}
+
+void WriteReasonLine(const Text& reason) {
+  WriteErrorLine("korva: " + reason);
 }
 
 }  // namespace korva

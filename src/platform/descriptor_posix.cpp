@@ -9,7 +9,7 @@
 
 namespace korva {
 
-void WriteAll(int descriptor, const Text& bytes, const Text& what) {
+int WriteWhole(int descriptor, const Text& bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -18,11 +18,17 @@ void WriteAll(int descriptor, const Text& bytes, const Text& what) {
       if (errno == EINTR) {
         continue;
       }
-      const int error = errno;
-      throw SystemFailure(error, "cannot write", what);
+      return errno;
     }
     next += put;
     left -= static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+void WriteAll(int descriptor, const Text& bytes, const Text& what) {
+  if (const int error = WriteWhole(descriptor, bytes)) {
+    throw SystemFailure(error, "cannot write", what);
   }
 }
 

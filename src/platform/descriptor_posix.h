@@ -49,7 +49,11 @@ class Descriptor {
   int descriptor_;
 };
 
-// Writes all of `bytes`, again after an interrupted write; a failure names `what`.
+// Writes all of `bytes`, again after an interrupted write; gives 0, or the errno of
+// the write that failed.
+int WriteWhole(int descriptor, const Text& bytes);
+
+// WriteWhole, a failure being a RunFailure that names `what`.
 void WriteAll(int descriptor, const Text& bytes, const Text& what);
 
 // What a file of this mode is, for a reason: "a directory", "a named pipe" and so on.

@@ -22,4 +22,8 @@ struct PathProbe {
 };
 PathProbe ProbePath(const Text& dos_path);
 
+// The current directory as the host names it in full, the folder every relative DOS
+// path starts from; empty when the host cannot name it (it was removed meanwhile).
+Text CurrentFolder();
+
 }  // namespace korva

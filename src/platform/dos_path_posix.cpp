@@ -5,9 +5,11 @@
 #include "platform/dos_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/path_walk_posix.h"
 
@@ -29,6 +31,17 @@ PathProbe ProbePath(const Text& dos_path) {
                : S_ISREG(info.st_mode) ? PathKind::kRegularFile
                                        : PathKind::kOther;
   return probe;
+}
+
+Text CurrentFolder() {
+  std::vector<char> name(256);
+  while (getcwd(name.data(), name.size()) == nullptr) {
+    if (errno != ERANGE) {
+      return Text();
+    }
+    name.resize(name.size() * 2);
+  }
+  return name.data();
 }
 
 }  // namespace korva

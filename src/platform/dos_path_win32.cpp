@@ -20,13 +20,24 @@ PathProbe ProbePath(const Text& dos_path) {
   const DWORD attributes = GetFileAttributesW(wide_path.c_str());
   const DWORD error = GetLastError();
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    probe.host_error = "Windows error " + std::to_string(error);
+    probe.host_error = ErrorText(error);
     return probe;
   }
   probe.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::kDirectory
                : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? PathKind::kOther
                                                             : PathKind::kRegularFile;
   return probe;
+}
+
+Text CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring name(size, L'\0');
+  const DWORD length = size > 0 ? GetCurrentDirectoryW(size, name.data()) : 0;
+  if (length == 0 || length >= size) {
+    return Text();
+  }
+  name.resize(length);
+  return Narrowed(name);
 }
 
 }  // namespace korva

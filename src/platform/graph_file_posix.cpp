@@ -67,10 +67,11 @@ bool IsTemporaryOf(const Text& entry, const Text& name) {
 }
 
 // The temporary files of earlier runs killed before they could remove them (SIGKILL,
-// a power cut): only this graph's, and only the user korva runs as's own. A folder
-// korva may not list keeps them. The board's lock keeps other runs from writing
-// meanwhile.
-void RemoveLeftovers(const WalkedPath& place) {
+// a power cut): only this graph's but `own`, and only the user korva runs as's. A
+// folder korva may not list keeps them. Only a run's writer that is done removes them:
+// the board's lock keeps other runs from writing meanwhile, and a check's trial file
+// never gets that far.
+void RemoveLeftovers(const WalkedPath& place, const Text& own) {
   const int listed = openat(place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
   if (listing == nullptr) {
@@ -82,7 +83,7 @@ void RemoveLeftovers(const WalkedPath& place) {
   std::vector<Text> leftovers;
   while (const dirent* entry = readdir(listing)) {
     struct stat info;
-    if (IsTemporaryOf(entry->d_name, place.name) &&
+    if (IsTemporaryOf(entry->d_name, place.name) && own != entry->d_name &&
         fstatat(place.directory.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
       leftovers.push_back(entry->d_name);
@@ -110,7 +111,6 @@ class ReplacingWriter final : public ByteSink {
  public:
   explicit ReplacingWriter(const Text& dos_path)
       : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path)) {
-    RemoveLeftovers(target_.place);
     MakeTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -131,6 +131,7 @@ class ReplacingWriter final : public ByteSink {
       throw SystemFailure(error, "cannot write to disk the graph file", HostPath());
     }
     KeepWhatTheOldFileHad();
+    RemoveLeftovers(target_.place, temporary_);
     // What the display shows: this very file, whatever is renamed over its name later.
     Descriptor shown(fcntl(file_.Get(), F_DUPFD_CLOEXEC, 10));
     const int directory = target_.place.directory.Get();

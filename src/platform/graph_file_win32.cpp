@@ -123,10 +123,11 @@ bool HeldByAnother(DWORD error, const std::wstring& path) {
   return !probed.Valid() && probe.error == ERROR_SHARING_VIOLATION;
 }
 
-// The hidden files of earlier runs killed before they could remove them (a power cut,
-// the process ended from outside): only this graph's, and only those of the user korva
-// runs as. The board's lock keeps other runs from writing meanwhile.
-void RemoveLeftovers(const std::wstring& replaced) {
+// The hidden files of earlier runs ended before they could remove them (a power cut,
+// the process ended from outside): only this graph's but `own`, and only those of the
+// user korva runs as. Only a run's writer that is done removes them: the board's lock
+// keeps other runs from writing meanwhile, and a check's trial file never gets that far.
+void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
   const std::wstring prefix = replaced + kMarker;
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
@@ -145,6 +146,7 @@ void RemoveLeftovers(const std::wstring& replaced) {
     }
   } while (FindNextFileW(search, &found) != 0);
   FindClose(search);
+  leftovers.erase(std::remove(leftovers.begin(), leftovers.end(), own), leftovers.end());
   for (const std::wstring& leftover : leftovers) {
     const OpenedFile opened = OpenFile(leftover, READ_CONTROL | DELETE, kShareEverything,
                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
@@ -164,7 +166,6 @@ class ReplacingWriter final : public ByteSink {
  public:
   explicit ReplacingWriter(const Text& dos_path)
       : target_(ResolveGraphTarget(dos_path)), file_(INVALID_HANDLE_VALUE) {
-    RemoveLeftovers(target_.replaced);
     CreateTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -190,6 +191,7 @@ class ReplacingWriter final : public ByteSink {
       throw SystemFailure(error, "cannot set the attributes of", Path());
     }
     target_.rights.GiveTo(file_.Get(), Path());
+    RemoveLeftovers(target_.replaced, temporary_);
     if (!file_.Release()) {
       const DWORD error = GetLastError();
       throw SystemFailure(error, "cannot close", Path());

@@ -16,7 +16,8 @@ void ShowThroughInterpreter(const Text& dos_path);
 
 // Refuses, with the reason ShowThroughInterpreter would give, an interpreter it could
 // not start (no such file, a folder, a file the user korva runs as may not execute)
-// and, on Windows, a path it cannot quote; starts nothing.
-void CheckInterpreter(const Text& dos_path);
+// and, on Windows, a path it cannot quote; starts nothing. Gives the interpreter's
+// path, as its reasons name it.
+Text CheckInterpreter(const Text& dos_path);
 
 }  // namespace korva

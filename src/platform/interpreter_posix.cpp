@@ -301,11 +301,12 @@ void ShowThroughInterpreter(const Text& dos_path) {
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter);
 }
 
-void CheckInterpreter(const Text& dos_path) {
+Text CheckInterpreter(const Text& dos_path) {
   const Display display = DisplayOf(dos_path);
   if (const int refused = StartRefusal(display.interpreter)) {
     throw CannotStart(refused, display.interpreter);
   }
+  return display.interpreter;
 }
 
 }  // namespace korva

@@ -30,7 +30,7 @@ HANDLE InheritableCopy(DWORD which) {
 // empty (nothing is inherited then).
 class HandleList {
  public:
-  HandleList(std::vector<HANDLE>& handles, const Text& dos_path) {
+  HandleList(std::vector<HANDLE>& handles, const Text& interpreter) {
     if (handles.empty()) {
       return;
     }
@@ -41,14 +41,14 @@ class HandleList {
     if (InitializeProcThreadAttributeList(list_, 1, 0, &size) == 0) {
       const DWORD error = GetLastError();
       list_ = nullptr;
-      throw SystemFailure(error, "cannot prepare the command interpreter for", dos_path);
+      throw SystemFailure(error, "cannot prepare the start of", interpreter);
     }
     if (UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                   handles.size() * sizeof(HANDLE), nullptr, nullptr) == 0) {
       const DWORD error = GetLastError();
       DeleteProcThreadAttributeList(list_);
       list_ = nullptr;
-      throw SystemFailure(error, "cannot prepare the command interpreter for", dos_path);
+      throw SystemFailure(error, "cannot prepare the start of", interpreter);
     }
   }
   ~HandleList() {
@@ -83,8 +83,9 @@ struct StandardHandles {
   }
 };
 
-RunFailure CannotStart(DWORD error, const Text& dos_path) {
-  return SystemFailure(error, "cannot start the command interpreter for", dos_path);
+// Named as the POSIX host names it: the program that would not start, not the graph.
+RunFailure CannotStart(DWORD error, const std::wstring& interpreter) {
+  return SystemFailure(error, "cannot start", Narrowed(interpreter));
 }
 
 // COMSPEC when it is set and not empty, taken as a path; otherwise the DOS default.
@@ -145,7 +146,7 @@ void ShowThroughInterpreter(const Text& dos_path) {
   std::vector<HANDLE> passed = standard.Copied();
   // Only these three reach the interpreter, whatever else korva holds inheritable
   // (handles its own parent left it, say).
-  const HandleList handle_list(passed, dos_path);
+  const HandleList handle_list(passed, Narrowed(display.interpreter));
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -159,21 +160,22 @@ void ShowThroughInterpreter(const Text& dos_path) {
                      passed.empty() ? FALSE : TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
                      &startup.StartupInfo, &child) == 0) {
     const DWORD failure = GetLastError();
-    throw CannotStart(failure, dos_path);
+    throw CannotStart(failure, display.interpreter);
   }
   const OwnedHandle process(child.hProcess);
   const OwnedHandle thread(child.hThread);
   if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0) {
     const DWORD failure = GetLastError();
-    throw SystemFailure(failure, "cannot wait for the command interpreter for", dos_path);
+    throw SystemFailure(failure, "cannot wait for", Narrowed(display.interpreter));
   }
 }
 
-void CheckInterpreter(const Text& dos_path) {
+Text CheckInterpreter(const Text& dos_path) {
   const Display display = DisplayOf(dos_path);
   if (const DWORD refused = StartRefusal(display.interpreter)) {
-    throw CannotStart(refused, dos_path);
+    throw CannotStart(refused, display.interpreter);
   }
+  return Narrowed(display.interpreter);
 }
 
 }  // namespace korva

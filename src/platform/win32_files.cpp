@@ -150,7 +150,7 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
                       information.nFileIndexLow};
 }
 
-void WriteAll(HANDLE handle, const Text& bytes, const Text& what) {
+DWORD WriteWhole(HANDLE handle, const Text& bytes) {
   const char* next = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -159,10 +159,17 @@ void WriteAll(HANDLE handle, const Text& bytes, const Text& what) {
     const BOOL written = WriteFile(handle, next, chunk, &put, nullptr);
     const DWORD error = written == 0 ? GetLastError() : ERROR_WRITE_FAULT;
     if (written == 0 || put == 0) {
-      throw SystemFailure(error, "cannot write", what);
+      return error;
     }
     next += put;
     left -= put;
+  }
+  return ERROR_SUCCESS;
+}
+
+void WriteAll(HANDLE handle, const Text& bytes, const Text& what) {
+  if (const DWORD error = WriteWhole(handle, bytes)) {
+    throw SystemFailure(error, "cannot write", what);
   }
 }
 

@@ -94,7 +94,10 @@ struct FileIdentity {
 BY_HANDLE_FILE_INFORMATION FileInformation(HANDLE file, const Text& path);
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information);
 
-// Writes all of `bytes`; a failure names `what`.
+// Writes all of `bytes`; gives ERROR_SUCCESS, or the error of the write that failed.
+DWORD WriteWhole(HANDLE handle, const Text& bytes);
+
+// WriteWhole, a failure being a RunFailure that names `what`.
 void WriteAll(HANDLE handle, const Text& bytes, const Text& what);
 
 // Whether korva runs elevated: as an administrator with the administrators' rights, or

@@ -61,25 +61,27 @@ const ControlLine& ControlLineFilling(Text ControlSettings::*field) {
 }
 
 ControlFile ReadControlFile() {
-  const auto file = OpenForReading(kControlFileName);
-  ControlFile control;
-  control.lines = ReadControlLines(*file);
-  control.settings = SettingsFromLines(control.lines);
-  return control;
+  return ReadControlFile(*OpenForReading(kControlFileName));
 }
 
-ControlLines ReadControlLines(ByteSource& file) {
+ControlFile ReadControlFile(ByteSource& file) {
   LineReader reader(file);
-  ControlLines lines;
+  ControlFile control;
   bool line_feeds_seen = false;
   for (std::size_t index = 0; index < kControlLineCount; ++index) {
     if (reader.AtEnd()) {
       FailShortFile(index, line_feeds_seen);
     }
-    lines[index] = reader.ReadTextLine();
-    line_feeds_seen = line_feeds_seen || Contains(lines[index], "\n");
+    control.lines[index] = reader.ReadTextLine();
+    control.line_ends[index] = reader.LastLineEnd();
+    line_feeds_seen = line_feeds_seen || Contains(control.lines[index], "\n");
   }
-  return lines;
+  control.settings = SettingsFromLines(control.lines);
+  return control;
+}
+
+ControlLines ReadControlLines(ByteSource& file) {
+  return ReadControlFile(file).lines;
 }
 
 ControlSettings SettingsFromLines(const ControlLines& lines) {
@@ -94,7 +96,7 @@ ControlSettings SettingsFromLines(const ControlLines& lines) {
 }
 
 ControlSettings ReadControlSettings(ByteSource& file) {
-  return SettingsFromLines(ReadControlLines(file));
+  return ReadControlFile(file).settings;
 }
 
 }  // namespace korva

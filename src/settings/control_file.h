@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "settings/line_reader.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
 
@@ -57,9 +58,13 @@ const ControlLine& ControlLineFilling(Text ControlSettings::*field);
 // The 13 lines as the line rule gives them, before any is normalised.
 using ControlLines = std::array<Text, kControlLineCount>;
 
-// The control file as read: its lines, and the settings they give.
+// How each of the 13 lines ended.
+using ControlLineEnds = std::array<LineEnd, kControlLineCount>;
+
+// The control file as read: its lines, how each ended, and the settings they give.
 struct ControlFile {
   ControlLines lines;
+  ControlLineEnds line_ends{};
   ControlSettings settings;
 };
 
@@ -68,13 +73,16 @@ struct ControlFile {
 // begun, is a RunFailure. No line's content is ever a failure.
 ControlFile ReadControlFile();
 
-// The first 13 lines of `file`; fails as ReadControlFile does once the file is open.
+// The same of an open file; fails as ReadControlFile does once the file is open.
+ControlFile ReadControlFile(ByteSource& file);
+
+// The first 13 lines of `file`, as ReadControlFile(file) reads them.
 ControlLines ReadControlLines(ByteSource& file);
 
 // Each line normalised into its field, as the layout says.
 ControlSettings SettingsFromLines(const ControlLines& lines);
 
-// SettingsFromLines of ReadControlLines.
+// The settings ReadControlFile(file) gives.
 ControlSettings ReadControlSettings(ByteSource& file);
 
 }  // namespace korva

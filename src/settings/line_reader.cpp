@@ -51,11 +51,21 @@ Text LineReader::ReadTextLine() {
   if (AtEnd()) {
     throw RunFailure("input past the end of the file");
   }
-  // The line is read up to the byte after its CR, so that an LF there is taken with
-  // its ending.
   LineText line;
-  while ((!line.ended || splitter_.EndingOpen()) && HasBytes(line)) {
+  while (!line.ended && HasBytes(line)) {
     position_ += splitter_.Take(buffer_.data() + position_, filled_ - position_, line);
+  }
+  // The line is read up to the byte after its CR, so that an LF there is taken with
+  // its ending: the ending's last byte is that LF, or else the CR or a byte 0.
+  last_line_end_ = LineEnd::kEndOfInput;
+  if (splitter_.EndingOpen() && !splitter_.Ended()) {
+    last_line_end_ = LineEnd::kCr;
+    while (splitter_.EndingOpen() && HasBytes(line)) {
+      position_ += splitter_.Take(buffer_.data() + position_, filled_ - position_, line);
+      if (position_ > 0 && buffer_[position_ - 1] == kLf) {
+        last_line_end_ = LineEnd::kCrLf;
+      }
+    }
   }
   return line.text;
 }

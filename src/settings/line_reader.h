@@ -8,6 +8,9 @@
 
 namespace korva {
 
+// How a line ended: the end of input needs no line ending.
+enum class LineEnd { kCr, kCrLf, kEndOfInput };
+
 // Reads text lines from a source by the line rule (text/line_rule.h).
 class LineReader {
  public:
@@ -18,6 +21,9 @@ class LineReader {
 
   // The next line without its ending. Reading at the end of input is a RunFailure.
   Text ReadTextLine();
+
+  // How the line ReadTextLine last gave ended.
+  LineEnd LastLineEnd() const { return last_line_end_; }
 
  private:
   // Whether unread bytes are in the buffer, reading more when none are; once the
@@ -30,6 +36,7 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  LineEnd last_line_end_ = LineEnd::kEndOfInput;
 };
 
 }  // namespace korva

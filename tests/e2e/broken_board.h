@@ -22,6 +22,7 @@ enum class Needs {
   kHostDevices,          // paths walked from "/", such as /dev/zero
   kFailedStartReported,  // an interpreter's failed start that korva hears of
   kRoot,                 // links given to another user
+  kAnotherUser,          // korva run as kOtherUser, which only root can start it as
 };
 
 class BrokenBoardTest : public ScratchBoard {
@@ -45,11 +46,14 @@ class BrokenBoardTest : public ScratchBoard {
     Needs needs = Needs::kNothing;
     Arrange left_alone = {};  // what the run must have left as it was
     std::vector<EnvironmentChange> environment = {};
-    bool as_other_user = false;  // korva runs as kOtherUser (POSIX, Needs::kRoot)
   };
 
   // Runs --check, then a run, on the board of the row.
   void ExpectBothFail(const BrokenBoard& row);
+
+ private:
+  // korva with these arguments, as the user the row needs.
+  Outcome RunFor(const BrokenBoard& row, const std::vector<std::string>& arguments) const;
 };
 
 // A board whose graph goes to `directory`/`name`, the colour copy asked for.

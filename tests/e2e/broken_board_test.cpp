@@ -1,19 +1,24 @@
 // The broken boards of the control file, the call log and the bars, the graph
-// directory, the display and the colour copy (see broken_board.h), and the table's
-// harness. (The graph file itself: broken_graph_file_test.cpp.)
+// directory and its folder, the display and the colour copy (see broken_board.h), and
+// the table's harness. (The graph file itself: broken_graph_file_test.cpp; links:
+// broken_link_test.cpp.)
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "e2e/broken_board.h"
 #include "support/host.h"
 #include "support/scratch_board.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32_files.h"  // ErrorText
+#else
+#include <sys/mount.h>
 #include <unistd.h>
 
-#include "support/fault_process.h"  // RunKorvaAsOtherUser
+#include "support/fault_process.h"  // RunKorvaWithFaults
 #endif
 
 namespace korva::testing {
@@ -22,6 +27,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
+
+// The host's own words for a Windows error, as korva's reasons give them after the
+// number; none on POSIX hosts.
+std::string WindowsError(unsigned long error) {
+#ifdef _WIN32
+  return ErrorText(error);
+#else
+  (void)error;
+  return "";
+#endif
+}
 
 bool RunsOnThisMachine(Needs needs) {
 #ifdef _WIN32
@@ -34,6 +50,7 @@ bool RunsOnThisMachine(Needs needs) {
     case Needs::kFailedStartReported:
       return !kUnderUserModeEmulator;  // support/host.h says why
     case Needs::kRoot:
+    case Needs::kAnotherUser:
       return root;
     default:
       return true;
@@ -41,6 +58,19 @@ bool RunsOnThisMachine(Needs needs) {
 }
 
 }  // namespace
+
+Outcome BrokenBoardTest::RunFor(const BrokenBoard& row,
+                                const std::vector<std::string>& arguments) const {
+#ifndef _WIN32
+  if (row.needs == Needs::kAnotherUser) {
+    ParentState as_another_user;
+    as_another_user.user = kOtherUser;
+    return RunKorvaWithFaults(board_, row.environment, StandardOutput::kCaptured, 0,
+                              as_another_user, arguments);
+  }
+#endif
+  return RunWith(arguments, row.environment);
+}
 
 void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
   if (!RunsHere(row.hosts) || !RunsOnThisMachine(row.needs)) {
@@ -61,15 +91,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
 
   AgeBoard();
   const auto before = BoardTree();
-  const auto run_korva = [this, &row](const std::vector<std::string>& arguments) {
-#ifndef _WIN32
-    if (row.as_other_user) {
-      return RunKorvaAsOtherUser(board_, arguments, row.environment);
-    }
-#endif
-    return RunWith(arguments, row.environment);
-  };
-  const Outcome check = run_korva({"--check"});
+  const Outcome check = RunFor(row, {"--check"});
   EXPECT_EQ(BoardTree(), before) << "--check changed the board";
   EXPECT_EQ(check.standard_error, reason_line);
   EXPECT_EQ(check.exit_status, 1);
@@ -78,7 +100,7 @@ void BrokenBoardTest::ExpectBothFail(const BrokenBoard& row) {
                                          std::min(verdict.size(), check.standard_output.size())),
             verdict);
 
-  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return run_korva({}); });
+  const Outcome run = KeepingInputs(row.lines.log_directory, [&] { return RunFor(row, {}); });
   EXPECT_EQ(run.standard_output, row.output);
   EXPECT_EQ(run.standard_error, reason_line);
   EXPECT_EQ(run.exit_status, 1);
@@ -101,8 +123,8 @@ TEST_F(BrokenBoardTest, TheControlFileAndTheProgressLine) {
        kBanner + kErrorLines,
        "cannot open the control file korva.ctl: No such file or directory (korva runs in the "
        "board's folder, the one that holds KORVA.CTL)",
-       "cannot open the control file korva.ctl: Windows error 2 (korva runs in the board's "
-       "folder, the one that holds KORVA.CTL)",
+       "cannot open the control file korva.ctl: " + WindowsError(2) +
+           " (korva runs in the board's folder, the one that holds KORVA.CTL)",
        Hosts::kBoth},
       {"a control file that is a directory",
        {},
@@ -161,8 +183,8 @@ TEST_F(BrokenBoardTest, TheCallLogAndTheBars) {
        kUpToTheLog + kErrorLines,
        "cannot open the call log logs/gt.log: No such file or directory (line 3 of KORVA.CTL "
        "names its directory)",
-       "cannot open the call log logs\\gt.log: Windows error 2 (line 3 of KORVA.CTL names its "
-       "directory)",
+       "cannot open the call log logs\\gt.log: " + WindowsError(2) +
+           " (line 3 of KORVA.CTL names its directory)",
        Hosts::kBoth},
       {"a call log that is a directory",
        {},
@@ -204,7 +226,7 @@ TEST_F(BrokenBoardTest, TheGraphDirectory) {
        kBanner + ProgressLine("Creating GRAPH.TXT in NOSUCH", 26) + kErrorLines,
        "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: No such file or "
        "directory",
-       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: Windows error 2",
+       "the graph directory nosuch (line 2 of KORVA.CTL) cannot be used: " + WindowsError(2),
        Hosts::kBoth},
       {"no graph directory, its name holding a tab", missing_directory,
        [](BrokenBoardTest& board) { fs::remove_all(board.Path("no\tsuch")); },
@@ -225,6 +247,84 @@ TEST_F(BrokenBoardTest, TheGraphDirectory) {
   for (const auto& row : rows) {
     ExpectBothFail(row);
   }
+}
+
+TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
+  // The board is root's, readable by all: korva run as another user reads it whole and
+  // draws the graph, then cannot make the new file in the graph folder. (Root may write
+  // anywhere, so without root there is no second user to try.)
+  const BrokenBoard rows[] = {
+      // (An old graph there would be refused first: that user may not write it.)
+      {"a graph folder the run's user cannot write", GraphAt("out", "graph.txt"), kNothing,
+       kUpToTheLog + kErrorLines,
+       "cannot make a new file in the graph folder out/: Permission denied (korva replaces "
+       "out/graph.txt whole: it writes a new file there and renames it over the old one)",
+       "", Hosts::kPosixOnly, Needs::kAnotherUser,
+       [](BrokenBoardTest& board) {
+         EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "not even the board's lock file";
+       }},
+  };
+  for (const auto& row : rows) {
+    ExpectBothFail(row);
+  }
+  if (!RunsOnThisMachine(Needs::kAnotherUser)) {
+    GTEST_SKIP() << "a second user needs root, which the tests do not run as here";
+  }
+}
+
+#ifndef _WIN32
+// A file system of a few files mounted over a folder of the board, as long as it lives.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& folder, int most_files) : folder_(folder) {
+    const std::string options = "size=64k,nr_inodes=" + std::to_string(most_files);
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) {
+      umount2(folder_.c_str(), MNT_DETACH);
+    }
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+#endif
+
+TEST_F(BrokenBoardTest, AGraphFolderWithNoRoomForANewFile) {
+#ifndef _WIN32
+  // The folder's rights allow a new file, but its file system has no room for one: only
+  // making a file there tells. Three files: the folder itself, the old graph, one more.
+  MakeDirectory("probe");
+  if (!SmallFileSystem(Path("probe"), 3).Mounted()) {
+    GTEST_SKIP() << "this machine lets the tests mount no file system";
+  }
+  std::optional<SmallFileSystem> out;
+  const BrokenBoard row = {
+      "a graph folder with no room for a new file",
+      GraphAt("out", "graph.txt"),
+      [&out](BrokenBoardTest& board) {
+        out.emplace(board.Path("out"), 3);
+        ASSERT_TRUE(out->Mounted());
+        board.Write("out/graph.txt", kOldGraph);
+        board.Write("out/filler", "");
+      },
+      kUpToTheLog + kErrorLines,
+      "cannot make a new file in the graph folder out/: No space left on device (korva replaces "
+      "out/graph.txt whole: it writes a new file there and renames it over the old one)",
+      "",
+      Hosts::kPosixOnly,
+      Needs::kNothing,
+      [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph); }};
+  ExpectBothFail(row);
+#else
+  GTEST_SKIP() << "a file system of a few files is mounted on POSIX hosts only";
+#endif
 }
 
 TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
@@ -252,6 +352,45 @@ TEST_F(BrokenBoardTest, TheDisplayAndTheColourCopy) {
        Needs::kFailedStartReported,
        {},
        {{"COMSPEC", "/no/such/interpreter"}}},
+      {"an interpreter that is a folder",
+       {},
+       kNothing,
+       kUpToTheDisplay + kErrorLines,
+       "cannot start " + Path("out") + ": Permission denied",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kFailedStartReported,
+       {},
+       {{"COMSPEC", Path("out")}}},
+      {"an interpreter that may not be run",
+       {},
+       [](BrokenBoardTest& board) { board.Write("sh", "#!/bin/sh\n"); },
+       kUpToTheDisplay + kErrorLines,
+       "cannot start " + Path("sh") + ": Permission denied",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kFailedStartReported,
+       {},
+       {{"COMSPEC", Path("sh")}}},
+      {"an interpreter that Windows cannot find",
+       {},
+       kNothing,
+       kUpToTheDisplay + kErrorLines,
+       "",
+       "cannot start C:\\no\\such\\interpreter.exe: " + WindowsError(3),
+       Hosts::kWindowsOnly,
+       Needs::kNothing,
+       {},
+       {{"COMSPEC", "C:\\no\\such\\interpreter.exe"}}},
+      {"a folder in the colour copy's place", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) { board.MakeDirectory("out/graph.CBS"); },
+       kUpToTheDisplay + graph + kErrorLines,
+       "the graph file out/graph.CBS is a directory, not a regular file",
+       "the graph file out\\graph.CBS is a folder", Hosts::kBoth, Needs::kNothing,
+       [graph](BrokenBoardTest& board) {
+         EXPECT_EQ(board.Read("out/graph.txt"), graph);
+         EXPECT_TRUE(fs::is_empty(board.Path("out/graph.CBS")));
+       }},
       {"a colour file name too short to cut", short_colour_name, kNothing,
        kBanner + ProgressLine("Creating A.B in OUT", 30) + kTwoEmptyLines + graph + kErrorLines,
        "the graph file name \"a.b\" (line 1 of KORVA.CTL) is too short to name the colour copy: "

@@ -1,6 +1,6 @@
 // The broken boards of the graph file (see broken_board.h): no regular file, one of
-// the run's inputs, a link korva does not follow, a file not the run's to replace, and
-// the board's lock file.
+// the run's inputs, a file not the run's to replace, and the board's lock file.
+// (Links: broken_link_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "support/host.h"
 #include "support/scratch_board.h"
 #ifndef _WIN32
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "support/fault_process.h"  // MakeNamedPipe, kOtherUser
@@ -161,131 +160,13 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsOneOfTheRunsInputs) {
 }
 
 #ifndef _WIN32
-// A file or link given to another user, where one of korva's own would be taken.
+// A file given to another user, where one of korva's own would be taken.
 BrokenBoardTest::Arrange GivenToAnotherUser(const std::string& relative) {
   return [relative](BrokenBoardTest& board) {
     ASSERT_EQ(lchown(board.Path(relative).c_str(), kOtherUser, kOtherUser), 0);
   };
 }
-
-// A second name for the link at `relative` itself, as anyone may make of a link they
-// can see (where the system does not protect hard links, of anyone's).
-BrokenBoardTest::Arrange SecondNameOfTheLink(const std::string& relative,
-                                             const std::string& second) {
-  return [relative, second](BrokenBoardTest& board) {
-    ASSERT_EQ(
-        linkat(AT_FDCWD, board.Path(relative).c_str(), AT_FDCWD, board.Path(second).c_str(), 0), 0);
-  };
-}
-
-// The arrangements of a row, one after the other.
-BrokenBoardTest::Arrange Both(BrokenBoardTest::Arrange first, BrokenBoardTest::Arrange second) {
-  return [first, second](BrokenBoardTest& board) {
-    first(board);
-    second(board);
-  };
-}
-
-// korva's own link at `relative` to `target`.
-BrokenBoardTest::Arrange OwnLink(const std::string& target, const std::string& relative) {
-  return [target, relative](BrokenBoardTest& board) {
-    fs::create_symlink(target, board.Path(relative));
-  };
-}
 #endif
-
-TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
-#ifndef _WIN32
-  const BrokenBoard rows[] = {
-      {"another user's link as the graph file", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         board.MakeDirectory("elsewhere");
-         board.Write("elsewhere/target.txt", kOldGraph);
-         fs::create_symlink("../elsewhere/target.txt", board.Path("out/graph.txt"));
-         GivenToAnotherUser("out/graph.txt")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) {
-         EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph);
-         EXPECT_FALSE(fs::exists(board.Path("out/graph.CBS")));
-       }},
-      {"another user's link as the graph directory", GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("out"));
-         board.MakeDirectory("elsewhere");
-         fs::create_directory_symlink("elsewhere", board.Path("out"));
-         GivenToAnotherUser("out")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the directory out/ is a symbolic link owned by user 65534, which korva does not follow", "",
-       Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      // Every link of a folder's path is read and its target walked under the same
-      // rule, not only the first: korva's own link may lead through another user's.
-      {"another user's link behind a link of korva's own", GraphAt("graphs", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("graphs"));
-         board.MakeDirectory("elsewhere");
-         board.MakeDirectory("pub");
-         OwnLink("pub/bbs", "graphs")(board);
-         OwnLink("../elsewhere", "pub/bbs")(board);
-         GivenToAnotherUser("pub/bbs")(board);
-       },
-       kBanner + ProgressLine("Creating GRAPH.TXT in GRAPHS", 26) + kErrorLines,
-       "the directory pub/bbs/ is a symbolic link owned by user 65534, which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      {"a link of korva's own with a second name as the graph directory",
-       GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::remove_all(board.Path("out"));
-         board.MakeDirectory("elsewhere");
-         OwnLink("elsewhere", "out")(board);
-         SecondNameOfTheLink("out", "also-out")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the directory out/ is a symbolic link with 2 names (hard links), which korva does not "
-       "follow",
-       "", Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
-      {"a link of korva's own with a second name as the graph file", GraphAt("out", "graph.txt"),
-       Both(
-           [](BrokenBoardTest& board) {
-             board.MakeDirectory("elsewhere");
-             board.Write("elsewhere/target.txt", kOldGraph);
-             OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
-           },
-           SecondNameOfTheLink("out/graph.txt", "out/bulletin.txt")),
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link with 2 names (hard links), which korva "
-       "does not follow",
-       "", Hosts::kPosixOnly, Needs::kNothing,
-       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
-      // A user who may write the folder could have moved there a link of root's from
-      // anywhere.
-      {"a link of root's as the graph file in a folder others may write, run as root",
-       GraphAt("out", "graph.txt"),
-       [](BrokenBoardTest& board) {
-         fs::permissions(board.Path("out"), fs::perms::all | fs::perms::sticky_bit);
-         board.MakeDirectory("elsewhere");
-         board.Write("elsewhere/target.txt", kOldGraph);
-         OwnLink("../elsewhere/target.txt", "out/graph.txt")(board);
-       },
-       kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link in a folder that users other than root "
-       "may write, which korva run as root does not follow",
-       "", Hosts::kPosixOnly, Needs::kRoot,
-       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
-  };
-  for (const auto& row : rows) {
-    ExpectBothFail(row);
-  }
-#endif
-}
 
 TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
   const auto old_graph_kept = [](BrokenBoardTest& board) {
@@ -325,34 +206,14 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
   const std::vector<BrokenBoard> other_users = {
       // Replaced by a rename, a graph file is not written to; but one the user may not
       // write is not that user's to replace, whoever may write its folder.
-      {"a graph file the user may not write, in a folder the user may",
-       GraphAt("out", "graph.txt"),
+      {"a graph file the user may not write, in a folder the user may", GraphAt("out", "graph.txt"),
        [](BrokenBoardTest& board) {
          board.Write("out/graph.txt", kOldGraph);
          GivenToAnotherUser("out")(board);
        },
        kUpToTheLog + kErrorLines,
-       "the user korva runs as may not write the graph file out/graph.txt: Permission denied",
-       "",
-       Hosts::kPosixOnly,
-       Needs::kRoot,
-       old_graph_kept,
-       {},
-       true},
-      {"a graph folder the user may not write",
-       GraphAt("out", "graph.txt"),
-       kNothing,
-       kUpToTheLog + kErrorLines,
-       "cannot make a new file in the graph folder out/: Permission denied (korva replaces "
-       "out/graph.txt whole: it writes a new file there and renames it over the old one)",
-       "",
-       Hosts::kPosixOnly,
-       Needs::kRoot,
-       [](BrokenBoardTest& board) {
-         EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "no lock file";
-       },
-       {},
-       true},
+       "the user korva runs as may not write the graph file out/graph.txt: Permission denied", "",
+       Hosts::kPosixOnly, Needs::kAnotherUser, old_graph_kept},
       // Anyone else's lock file could be held by them for ever.
       {"another user's lock file", GraphAt("out", "graph.txt"),
        [](BrokenBoardTest& board) {

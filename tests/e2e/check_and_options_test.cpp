@@ -1,13 +1,19 @@
-// The options: --help and --version, which read and write nothing, and --check on a
-// sound board: its report, and its notes on what a run takes silently.
+// The options: --help and --version, which read and write nothing; an unknown option,
+// refused before anything is read; and --check on a sound board: its whole report, its
+// notes on what a run takes silently, and the graph it ends with, of today or of the
+// day --day gives.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "support/host.h"
 #include "support/scratch_board.h"
+#ifndef _WIN32
+#include "support/fault_process.h"
+#endif
 
 namespace korva::testing {
 namespace {
@@ -15,6 +21,33 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
+const std::string kUsageLine = "Usage: korva [--check [--day M-DD] | --help | --version]";
+
+// The lines, each ended as the host ends the lines of the report.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + kHostLineEnd;
+  }
+  return text;
+}
+
+// A path of the board as the host names it: "out/graph.txt", or "out\graph.txt".
+std::string HostPath(std::string path) {
+  if (kWindowsHost) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+  }
+  return path;
+}
+
+// The interpreter the check finds: the host's own, unless COMSPEC says otherwise.
+std::vector<EnvironmentChange> WithKnownInterpreter() {
+  if (kWindowsHost) {
+    return {{"COMSPEC", InterpreterStandIn()}};
+  }
+  return {};
+}
+const std::string kInterpreterShown = kWindowsHost ? InterpreterStandIn() : "/bin/sh";
 
 using CheckAndOptionsTest = ScratchBoard;
 
@@ -23,10 +56,14 @@ TEST_F(CheckAndOptionsTest, HelpAndVersionReadAndWriteNothing) {
   for (const char* help : {"--help", "-h"}) {
     SCOPED_TRACE(help);
     const Outcome outcome = RunWith({help, "ignored"});
-    EXPECT_EQ(outcome.standard_output.find("Usage: korva [--check | --help | --version]"), 0u);
-    for (const char* mention : {"board's folder", "--check", "--version", "man korva"}) {
+    EXPECT_EQ(outcome.standard_output.find(kUsageLine + kHostLineEnd), 0u);
+    for (const char* mention : {"board's folder", "--check", "--day M-DD", "--version"}) {
       EXPECT_NE(outcome.standard_output.find(mention), std::string::npos) << mention;
     }
+    // Windows keeps no manual pages.
+    const std::string manual = "The manual: man korva" + kHostLineEnd;
+    EXPECT_EQ(outcome.standard_output.find(manual),
+              kWindowsHost ? std::string::npos : outcome.standard_output.size() - manual.size());
     EXPECT_EQ(outcome.standard_output.find(kWindowsHost ? "\n" : "\r"),
               kWindowsHost ? outcome.standard_output.find("\r\n") + 1 : std::string::npos);
     EXPECT_EQ(outcome.standard_error, "");
@@ -37,11 +74,53 @@ TEST_F(CheckAndOptionsTest, HelpAndVersionReadAndWriteNothing) {
   EXPECT_EQ(version.standard_error, "");
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_TRUE(fs::is_empty(board_));
+}
 
-  // Only the first argument chooses: a later --version is the board software's own.
-  const Outcome run = RunWith({"/N1", "--version"});
-  EXPECT_EQ(run.standard_output, kBanner + kErrorLines);
-  EXPECT_EQ(run.exit_status, 1);
+TEST_F(CheckAndOptionsTest, AnUnknownOptionIsRefusedBeforeAnythingIsRead) {
+  BoardLines lines;
+  lines.colour_option = "yes";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  Write("out/graph.txt", kOldGraph);
+  AgeBoard();
+  const auto before = BoardTree();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  } rows[] = {
+      {{"--chek"}, "unknown option \"--chek\""},
+      {{"--dry-run"}, "unknown option \"--dry-run\""},
+      {{"--verbose", "--check"}, "unknown option \"--verbose\""},
+      {{"--check "}, "unknown option \"--check \""},
+      {{"--"}, "unknown option \"--\""},
+      {{"--day", "3-05"}, "--day is taken only after --check: korva --check --day M-DD"},
+      {{"--check", "--day"}, "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24"},
+      {{"--check", "--day", "2-30"},
+       "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24, not \"2-30\""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments[0]);
+    const Outcome outcome = RunWith(row.arguments);
+    EXPECT_EQ(outcome.standard_output, "");
+    EXPECT_EQ(outcome.standard_error, Lines({"korva: " + row.complaint, kUsageLine}));
+    EXPECT_EQ(outcome.exit_status, 2);
+    EXPECT_EQ(BoardTree(), before) << "nothing read or written";
+  }
+}
+
+TEST_F(CheckAndOptionsTest, EveryOtherArgumentIsTheBoardSoftwaresOwn) {
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"/N1", "--version"}, {"-x"}, {"-"}, {"NODE1", "--chek"}, {""}}) {
+    SCOPED_TRACE(arguments[0]);
+    const Outcome run = RunWith(arguments);
+    EXPECT_EQ(run.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+    EXPECT_EQ(run.standard_error, "");
+    EXPECT_EQ(run.exit_status, 0);
+  }
+  // A check, too, takes no word after it but --day for its own.
+  const Outcome check = RunWith({"--check", "--verbose"});
+  EXPECT_EQ(check.standard_error, "");
+  EXPECT_EQ(check.exit_status, 0);
 }
 
 TEST_F(CheckAndOptionsTest, CheckOfASoundBoardReportsItAndChangesNothing) {
@@ -51,32 +130,111 @@ TEST_F(CheckAndOptionsTest, CheckOfASoundBoardReportsItAndChangesNothing) {
   Write("out/graph.txt", kOldGraph);
   AgeBoard();
   const auto before = BoardTree();
-  const Outcome outcome = RunWith({"--check"});
-  EXPECT_EQ(BoardTree(), before);
-  EXPECT_EQ(outcome.standard_error, "");
-  EXPECT_EQ(outcome.exit_status, 0);
+  const Outcome outcome = RunWith({"--check"}, WithKnownInterpreter());
+  EXPECT_EQ(BoardTree(), before) << "the folder tried was left as it was";
+
   std::string per_hour;
   int calls = 0;
   for (const int hour_calls : kRustyModemCalls) {
     per_hour += " " + std::to_string(hour_calls);
     calls += hour_calls;
   }
-  const std::string& report = outcome.standard_output;
-  for (const std::string& line : {
-           std::string("   1  graph file name    \"graph.txt\""),
-           std::string("   5  (not used)         \"line five\""),
-           std::string("   6  colour copy        \"yes\": a colour copy too"),
-           std::string("   7  bar character      \"\xDB\""),
-           std::string("   8  title colour       \"YELLOW\""),
-           "  lines of today" + std::string(28, ' ') + std::to_string(2 * calls + 1),
-           "  answered lines of today" + std::string(19, ' ') + std::to_string(calls + 1),
-           "  answered calls the graph draws" + std::string(12, ' ') + std::to_string(calls),
-           std::string("  answered lines whose hour counts nowhere  1"),
-           "  calls per hour, 1 to 24" + std::string(19, ' ') + per_hour.substr(1),
-           std::string("A run would succeed."),
-       }) {
-    EXPECT_NE(report.find(line + kHostLineEnd), std::string::npos) << line;
+  const std::string folder = kWindowsHost ? board_ : fs::canonical(board_).string();
+  const std::string expected =
+      Lines({
+          "korva " KORVA_VERSION " --check: the board in \"" + folder +
+              "\", as a run would find it",
+          "",
+          "KORVA.CTL, line by line, as korva takes it:",
+          "   1  graph file name    \"graph.txt\"",
+          "   2  graph directory    \"out\"",
+          "   3  log directory      \"logs\"",
+          "   4  board name         \"The Rusty Modem BBS\"",
+          "   5  (not used)         \"line five\"",
+          "   6  colour copy        \"yes\": a colour copy too",
+          "   7  bar character      \"\\xDB\" (\xDB)",
+          "   8  title colour       \"YELLOW\"",
+          "   9  board name colour  \"CYAN\"",
+          "  10  frame colour       \"BLUE\"",
+          "  11  hour label colour  \"MAGENTA\"",
+          "  12  bar colour         \"GREEN\"",
+          "  13  scale colour       \"CYAN\"",
+          "",
+          "The call log " + HostPath("logs/gt.log") + " today (\"" + TodayKey() + "\"):",
+          "  lines in the log                          " + std::to_string(2 * calls + 26),
+          "  lines of today                            " + std::to_string(2 * calls + 1),
+          "  answered lines of today                   " + std::to_string(calls + 1),
+          "  answered calls the graph draws            " + std::to_string(calls),
+          "  answered lines whose hour counts nowhere  1",
+          "  calls per hour, 1 to 24                   " + per_hour.substr(1),
+          "  Note: 1 answered line of today has an hour field (columns 7 and 8) that is not a "
+          "whole 1 to 24 (such as 00), and counts in no hour",
+          "",
+          "What a run would write and show; each graph file's folder is tried by making",
+          "a file there and removing it, the one thing --check writes:",
+          "  plain graph                               \"" + HostPath("out/graph.txt") + "\"",
+          "  shown through                             \"" + kInterpreterShown + "\"",
+          "  colour copy                               \"" + HostPath("out/graph.CBS") + "\"",
+          "",
+          "A run would succeed.",
+          "",
+          "The plain graph a run would write, as the console shows it:",
+          "",
+      }) +
+      Golden("rusty_modem.txt");
+  EXPECT_EQ(outcome.standard_output, expected);
+  EXPECT_EQ(outcome.standard_error, "");
+  EXPECT_EQ(outcome.exit_status, 0);
+}
+
+TEST_F(CheckAndOptionsTest, CheckPreviewsTheGraphOfTheDayGiven) {
+  // The log holds the reference board's calls on 24 December and on 3 March, whatever
+  // day today is; 3 March is also given with its month's leading zero.
+  BoardLines lines;
+  lines.colour_option = "no";
+  LayOut(lines, LogWithTally(kRustyModemCalls, "12-24") + LogWithTally(kRustyModemCalls, " 3-05"));
+  AgeBoard();
+  const auto before = BoardTree();
+  for (const char* day : {"12-24", "3-05", "03-05"}) {
+    SCOPED_TRACE(day);
+    const Outcome outcome = RunWith({"--check", "--day", day}, WithKnownInterpreter());
+    const std::string key = std::string(day).size() == 5 && day[0] == '1' ? "12-24" : " 3-05";
+    const std::string& report = outcome.standard_output;
+    EXPECT_NE(report.find(Lines({"The call log " + HostPath("logs/gt.log") +
+                                 " on the day given (\"" + key + "\"):"})),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(Lines({"  colour copy                               none (line 6)"})),
+              std::string::npos);
+    const std::string tail = Lines({"A run would succeed.", "",
+                                    "The plain graph a run would write on the day given (\"" + key +
+                                        "\"), as the console shows it:",
+                                    ""}) +
+                             Golden("rusty_modem.txt");
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(BoardTree(), before);
   }
+}
+
+// A log of five calls of today written with the time first, as some boards' tools
+// write theirs: columns 7 and 8 then hold the month.
+std::string TimeFirstLog() {
+  std::string log;
+  for (const char* minute : {"14:07 ", "14:38 ", "15:02 ", "15:40 ", "16:11 "}) {
+    log += minute + TodayKey() + " Node 1 ANSWER 14400 baud\r\n";
+  }
+  return log;
+}
+
+// The hour that columns 7 and 8 of such a line give: today's month.
+std::string MonthAsHour() {
+  const int month = std::stoi(TodayKey().substr(0, 2));
+  static const char* const kNames[] = {"1 A.M.", "2 A.M.",  "3 A.M.",  "4 A.M.",
+                                       "5 A.M.", "6 A.M.",  "7 A.M.",  "8 A.M.",
+                                       "9 A.M.", "10 A.M.", "11 A.M.", "12 noon"};
+  return std::to_string(month) + " (" + kNames[month - 1] + ")";
 }
 
 TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
@@ -84,45 +242,207 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
   bom.graph_file_name = "\xEF\xBB\xBFgraph.txt";
   BoardLines purple;
   purple.colour_names[1] = "purple";
+  BoardLines spaced_colour;
+  spaced_colour.colour_names[0] = "green ";
+  spaced_colour.colour_names[3] = "  blue ";
+  BoardLines trailing_space;
+  trailing_space.graph_directory = "out ";
+  BoardLines leading_space;
+  leading_space.log_directory = " logs";
   BoardLines utf8_bar;
   utf8_bar.bar_glyph = "\xE2\x96\x88";
   BoardLines wrapping_name;
   wrapping_name.board_name = std::string(81, 'n');
-  std::string lf_log = WithoutCarriageReturns(LogWithTally(kRustyModemCalls));
+  BoardLines hidden_colour_copy;
+  hidden_colour_copy.graph_file_name = "gr.t";
+  hidden_colour_copy.colour_option = "yes";
+  BoardLines odd_colour_copy;
+  odd_colour_copy.graph_file_name = "GRAPH.HTML";
+  odd_colour_copy.colour_option = "yes";
+  const std::string good_log = LogWithTally(kRustyModemCalls);
+  const std::string lf_log = WithoutCarriageReturns(good_log);
+  std::string all_at_two;
+  for (int call = 0; call < 5; ++call) {
+    all_at_two += AnsweredToday("14");
+  }
+  const std::string no_answer = TodayKey() + " 14:17 Node 1 NO ANSWER, 3 rings\r\n";
+  const std::string time_first_line = "14:07 " + TodayKey() + " Node 1 ANSWER 14400 baud";
   const struct {
     const char* what;
     BoardLines lines;
     std::string log;
-    std::string note;
+    std::vector<std::string> note;  // its lines, the first after "  Note: ", the rest under it
+    Hosts hosts = Hosts::kBoth;
   } rows[] = {
-      {"a byte-order mark", bom, LogWithTally(kRustyModemCalls),
-       "KORVA.CTL starts with a UTF-8 byte-order mark"},
-      {"an unknown colour", purple, LogWithTally(kRustyModemCalls),
-       "line 9, the board name colour, \"PURPLE\" is not one of BLACK, RED, GREEN, YELLOW, "
-       "BLUE, MAGENTA, CYAN, WHITE: the colour copy uses CYAN"},
-      {"a UTF-8 bar character", utf8_bar, LogWithTally(kRustyModemCalls),
-       "the bar character (line 7) is the first byte, 0xE2, of a UTF-8 character"},
-      {"a board name of 81 bytes", wrapping_name, LogWithTally(kRustyModemCalls),
-       "the board name (line 4) is 81 bytes: its line in the graph is wider than 80 columns"},
-      {"a log with LF line ends", {}, lf_log, "the call log has lines that end in LF alone"},
+      {"a byte-order mark",
+       bom,
+       good_log,
+       {"KORVA.CTL starts with a UTF-8 byte-order mark: its 3 bytes are part of the graph file "
+        "name (line 1); save the file without it"}},
+      {"an unknown colour",
+       purple,
+       good_log,
+       {"line 9, the board name colour, \"PURPLE\" is not one of BLACK, RED, GREEN, YELLOW, "
+        "BLUE, MAGENTA, CYAN, WHITE: the colour copy uses CYAN"}},
+      {"a colour with a space after it",
+       spaced_colour,
+       good_log,
+       {"line 8, the title colour, \"GREEN \" has a space after GREEN: a colour name counts "
+        "only with nothing before or after it, so the colour copy uses the line's default, "
+        "RED"}},
+      {"a colour with spaces around it",
+       spaced_colour,
+       good_log,
+       {"line 11, the hour label colour, \"  BLUE \" has 3 spaces around BLUE: a colour name "
+        "counts only with nothing before or after it, so the colour copy uses the line's "
+        "default, MAGENTA"}},
+      {"a folder with a space after its name",
+       trailing_space,
+       good_log,
+       {"line 2, the graph directory, \"out \" has a space after it, part of the name: korva "
+        "takes \"out \" as it stands, not \"out\""},
+       Hosts::kPosixOnly},  // Windows drops a space at the end of a name: no such folder
+      {"a folder with a space before its name",
+       leading_space,
+       good_log,
+       {"line 3, the log directory, \" logs\" has a space before it, part of the name: korva "
+        "takes \" logs\" as it stands, not \"logs\""}},
+      {"a UTF-8 bar character",
+       utf8_bar,
+       good_log,
+       {"the bar character (line 7) is the first byte, 0xE2, of a UTF-8 character: korva "
+        "draws the bars with that byte alone, as code page 437 shows it; save the file in "
+        "code page 437"}},
+      {"a board name of 81 bytes",
+       wrapping_name,
+       good_log,
+       {"the board name (line 4) is 81 bytes: its line in the graph is wider than 80 columns "
+        "and wraps an 80-column screen"}},
+      {"a hidden colour copy",
+       hidden_colour_copy,
+       good_log,
+       {"\".CBS\" starts with a dot, which hides it from ls and many file lists"}},
+      {"a colour copy named from a name with no three-letter extension",
+       odd_colour_copy,
+       good_log,
+       {"the colour copy's name comes from line 1, \"GRAPH.HTML\": a name holding a dot gives "
+        "its last 4 bytes (\"HTML\") to \".CBS\", so \"GRAPH.TXT\" gives \"GRAPH.CBS\", but "
+        "this one gives \"GRAPH..CBS\""}},
+      {"a log with LF line ends",
+       {},
+       lf_log,
+       {"the call log has lines that end in LF alone: korva takes such LFs as part of a line, "
+        "so the lines they end are read as one"}},
       {"a log with no line of today",
        {},
        "01-01 14:00 Node 1 ANSWER 2400 baud\r\n",
-       "no line of the call log is of today: none holds \"" + TodayKey() + "\""},
-      {"an answered line at hour 00",
+       {"no line of the call log is of today: none holds \"" + TodayKey() +
+        "\", so the graph is empty"}},
+      {"answered lines at hour 00",
        {},
-       AnsweredToday("00"),
-       "1 answered lines of today have an hour field (columns 7 and 8) that is not a whole 1 "
-       "to 24"},
+       AnsweredToday("00") + AnsweredToday("00"),
+       {"2 answered lines of today have an hour field (columns 7 and 8) that is not a whole 1 "
+        "to 24 (such as 00), and count in no hour"}},
+      {"every call in one hour",
+       {},
+       all_at_two,
+       {"all 5 answered calls of today count in one hour, 14 (2 P.M.): korva reads a call's "
+        "hour from columns 7 and 8, as in \"12-24 14:07 Node 1 ANSWER\"; is the log's date or "
+        "time written another way? One answered line of today, with the two columns read as "
+        "its hour:",
+        "  \"" + TodayKey() + " 14:17 Node 1 ANSWER 14400 baud\"",
+        "         ^^ read as hour 14 (2 P.M.)"}},
+      {"the time before the date",
+       {},
+       TimeFirstLog(),
+       {"all 5 answered calls of today count in one hour, " + MonthAsHour() +
+            ", and 5 of the 5 answered lines of today have no \":\" after the hour field: "
+            "korva reads a call's hour from columns 7 and 8, as in \"12-24 14:07 Node 1 "
+            "ANSWER\"; is the log's date or time written another way? One answered line of "
+            "today, with the two columns read as its hour:",
+        "  \"" + time_first_line + "\"", "         ^^ read as hour " + MonthAsHour()}},
+      {"a line that says NO ANSWER",
+       {},
+       good_log + no_answer,
+       {"1 answered line of today says \"NO ANSWER\": korva counts a line as an answered call "
+        "when it holds \"ANSWER\" anywhere, as the board's own tools count them, so it counts "
+        "too"}},
   };
   for (const auto& row : rows) {
+    if (!RunsHere(row.hosts)) {
+      continue;
+    }
     SCOPED_TRACE(row.what);
+    fs::remove_all(Path("out"));
     LayOut(row.lines, row.log);
-    const Outcome outcome = RunWith({"--check"});
-    EXPECT_NE(outcome.standard_output.find("  Note: " + row.note), std::string::npos)
+    const Outcome outcome = RunWith({"--check"}, WithKnownInterpreter());
+    std::vector<std::string> note = row.note;
+    note[0] = "  Note: " + note[0];
+    for (std::size_t line = 1; line < note.size(); ++line) {
+      note[line] = std::string(8, ' ') + note[line];
+    }
+    EXPECT_NE(outcome.standard_output.find(kHostLineEnd + Lines(note)), std::string::npos)
+        << Lines(note) << "\nnot in\n"
         << outcome.standard_output;
     EXPECT_EQ(outcome.exit_status, 0);
   }
+  // Four calls in one hour are a quiet board's early morning, not a log written another
+  // way.
+  LayOut(BoardLines{},
+         AnsweredToday("01") + AnsweredToday("01") + AnsweredToday("01") + AnsweredToday("01"));
+  const Outcome quiet_morning = RunWith({"--check"}, WithKnownInterpreter());
+  EXPECT_EQ(quiet_morning.standard_output.find("Note:"), std::string::npos)
+      << quiet_morning.standard_output;
+}
+
+TEST_F(CheckAndOptionsTest, CheckTellsAControlFileWithDoubledCarriageReturns) {
+  // CR CR LF: the fix for LF line ends, run twice. Line 2 reads empty, and line 3, the
+  // log directory, is "out", where there is no log.
+  std::string doubled;
+  for (const char byte : BoardLines{}.File()) {
+    doubled += byte == '\r' ? std::string("\r\r") : std::string(1, byte);
+  }
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("KORVA.CTL", doubled);
+  const Outcome outcome = RunWith({"--check"});
+  EXPECT_NE(outcome.standard_output.find(
+                Lines({"   2  graph directory    \"\"", "   3  log directory      \"out\""})),
+            std::string::npos)
+      << outcome.standard_output;
+  EXPECT_NE(outcome.standard_output.find(Lines(
+                {"  Note: KORVA.CTL has lines that end in CR CR LF, as a fix for LF line ends "
+                 "gives when it runs twice: korva reads CR CR LF as two line ends, so line 2 "
+                 "is read empty and every line after it one place down; give each line one CR "
+                 "LF (sed -i 's/\\r*$/\\r/' KORVA.CTL does)"})),
+            std::string::npos);
+  EXPECT_EQ(outcome.exit_status, 1) << "the log is not in \"out\"";
+}
+
+// korva with these arguments, its standard output a pipe nobody reads any more.
+Outcome RunIntoAClosedPipe(const std::string& board, const std::vector<std::string>& arguments) {
+#ifdef _WIN32
+  return RunKorvaIntoClosedPipe(board, arguments);
+#else
+  return RunKorvaWithFaults(board, {}, StandardOutput::kClosedPipe, 0, {}, arguments);
+#endif
+}
+
+TEST_F(CheckAndOptionsTest, AReaderThatStopsReadingEndsTheCheckQuietly) {
+  // As `korva --check | head` does: what the reader did not read is no failure to tell,
+  // but the check did not see the board through, so it does not say 0.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--check"}, {"--help"}, {"--version"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const Outcome outcome = RunIntoAClosedPipe(board_, arguments);
+    EXPECT_EQ(outcome.standard_error, "");
+    EXPECT_EQ(outcome.exit_status, 1);
+  }
+  EXPECT_FALSE(Exists("out/graph.txt"));
+  // A run is no report: its closed console is a failure it tells of.
+  EXPECT_NE(
+      RunIntoAClosedPipe(board_, {}).standard_error.find("korva: cannot write standard output"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -277,21 +277,19 @@ TEST_F(FaultTest, TheTemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
   // next run removes those of its own graph that are its user's, and nothing else.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
-  std::vector<std::string> left;
   for (int run = 0; run < 2; ++run) {
     const Outcome killed = RunKeepingInputs(
         "logs",
         Preloading(KORVA_RAISE_AT_FSYNC, {{"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(SIGKILL)}}));
     EXPECT_EQ(killed.exit_status, 128 + SIGKILL);
-    const std::vector<std::string> now = TemporaryFilesOf("graph.txt", EntriesOf("out"));
-    ASSERT_EQ(now.size(), 1u) << "each run removes the one before it left";
-    EXPECT_EQ(now[0].size(), std::string(".graph.txt.korva-").size() + 12) << now[0];
-    EXPECT_EQ(now[0].find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 17),
-              std::string::npos)
-        << now[0];
-    left.push_back(now[0]);
   }
-  EXPECT_NE(left[0], left[1]);
+  const std::vector<std::string> left = TemporaryFilesOf("graph.txt", EntriesOf("out"));
+  ASSERT_EQ(left.size(), 2u) << "two killed runs, two names";
+  for (const std::string& name : left) {
+    EXPECT_EQ(name.size(), std::string(".graph.txt.korva-").size() + 12) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 17), std::string::npos)
+        << name;
+  }
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
 
   std::vector<std::string> kept = {".graph.txt.korva-kept", ".other.txt.korva-0123456789ab"};

@@ -1,7 +1,7 @@
 // One run at a time in a board: a run waits while another program or another run
 // holds the board, and both graph files come from one run, of the control file as it
 // is once the run holds the board; a program that only reads the control file cannot
-// hold the board.
+// hold the board; a check says when it waits.
 
 #include <gtest/gtest.h>
 
@@ -140,6 +140,31 @@ TEST_F(OneRunAtATimeTest, AControlFileSavedByRenameIsReadAsItIsOnceTheBoardIsHel
       EXPECT_NE(Read("out/graph.CBS").find("The First Board"), std::string::npos);
     }
   }
+}
+
+TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
+  const std::string line_end = kWindowsHost ? "\r\n" : "\n";
+  const std::string waiting =
+      "Another run holds the board: waiting for it, 60 seconds at most ..." + line_end;
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  auto other_program = std::make_unique<HeldBoard>(Path("out/" + kLockFile));
+  const StartedRun check = StartKorvaIn(board_, Path("../check.out"), {}, {"--check"});
+  for (int waited = 0; waited < 600 && Read("../check.out").find(waiting) == std::string::npos;
+       ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string before_the_board = Read("../check.out");
+  EXPECT_EQ(before_the_board.substr(before_the_board.find(line_end) + line_end.size()), waiting)
+      << "the title, then the wait, then nothing while the board is held";
+  EXPECT_FALSE(HasEnded(check));
+  other_program.reset();
+
+  EXPECT_EQ(EndOfRun(check), 0);
+  EXPECT_NE(Read("../check.out")
+                .find(waiting + "The board is free: the check goes on." + line_end + line_end +
+                      "KORVA.CTL, line by line, as korva takes it:" + line_end),
+            std::string::npos)
+      << Read("../check.out");
 }
 
 }  // namespace

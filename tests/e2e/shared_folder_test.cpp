@@ -79,7 +79,7 @@ TEST_F(SharedFolderTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
       for (const char* mine : {"out", "elsewhere", "elsewhere/target.txt"}) {
         GiveToOtherUser(Path(mine));
       }
-      parent.user = RunAs::kOtherUser;
+      parent.user = kOtherUser;
     }
     const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
     EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
@@ -155,8 +155,8 @@ TEST_F(SharedFolderTest, AReplacedGraphKeepsItsPermissionsAndOwnerButNoPrivilege
     ASSERT_EQ(stat(Path("out/graph.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, row.new_mode);
     if (SuiteRunsAsRoot()) {
-      EXPECT_EQ(info.st_uid, kOtherUser);
-      EXPECT_EQ(info.st_gid, kOtherUser);
+      EXPECT_EQ(info.st_uid, static_cast<uid_t>(kOtherUser));
+      EXPECT_EQ(info.st_gid, static_cast<gid_t>(kOtherUser));
     }
   }
 }
@@ -324,7 +324,7 @@ TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {
   ASSERT_EQ(chmod(Path("logs").c_str(), 0711), 0);
   ASSERT_EQ(chmod(Path("out").c_str(), 01733), 0);
   ParentState other_user;
-  other_user.user = RunAs::kOtherUser;
+  other_user.user = kOtherUser;
   const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, other_user);
   EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
   EXPECT_EQ(outcome.standard_error, "");
@@ -420,7 +420,7 @@ TEST_F(SharedFolderTest, NoUserWhoMayOnlyReadTheBoardCanHoldItsLock) {
     ASSERT_EQ(lstat(Path("out/" + kLockFile).c_str(), &lock), 0);
     EXPECT_TRUE(S_ISREG(lock.st_mode));
     EXPECT_EQ(lock.st_mode & 07777, row.lock_mode);
-    EXPECT_EQ(lock.st_uid, row.folder_of_another_user ? kOtherUser : 0u);
+    EXPECT_EQ(lock.st_uid, row.folder_of_another_user ? static_cast<uid_t>(kOtherUser) : 0u);
   }
 
   fs::remove_all(Path("out"));

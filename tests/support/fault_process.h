@@ -21,31 +21,32 @@ enum class StandardOutput {
 };
 
 // A user that owns nothing of the board, that runs of these tests may be given where
-// they run as root (the suite's own user elsewhere), and which the board's files are
-// given to where a test wants them another user's.
-inline constexpr unsigned kOtherUser = 65534;
-
-// Who korva runs as: the suite's own user, or kOtherUser with that group alone, as
-// setpriv --reuid --regid --clear-groups would start it (root only).
-enum class RunAs { kTheSuitesUser, kOtherUser };
+// they run as root, and which the board's files are given to where a test wants them
+// another user's.
+inline constexpr int kOtherUser = 65534;
 
 // What the parent that starts korva leaves it, as daemons and front ends do: signals
-// ignored or blocked (both survive exec), a descriptor of its own left open as 7, and
-// the user.
+// ignored or blocked (both survive exec), and a descriptor of its own left open as 7.
+// A parent may also start korva as another user, as a timer's unit does.
 struct ParentState {
   std::vector<int> ignored_signals;
   std::vector<int> blocked_signals;
   bool descriptor_7_open = false;
-  RunAs user = RunAs::kTheSuitesUser;
+  // kSameUser, or the user (and group of that number) korva runs as, with no
+  // supplementary groups, as `setpriv --reuid --regid --clear-groups` starts it; only
+  // root may start it so.
+  int user = kSameUser;
+  static constexpr int kSameUser = -1;
 };
 
-// RunKorvaIn with standard output sent where `output` says, and, when the limit is
-// above 0, every file the run writes capped at that many bytes, standard output
-// included. A run that has not ended after two minutes is ended by SIGALRM (exit
-// status 142), so a run that would hang fails its test instead.
+// RunKorvaWithArguments with standard output sent where `output` says, and, when the
+// limit is above 0, every file the run writes capped at that many bytes, standard
+// output included. A run that has not ended after two minutes is ended by SIGALRM
+// (exit status 142), so a run that would hang fails its test instead.
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit = 0,
-                           const ParentState& parent = {});
+                           const ParentState& parent = {},
+                           const std::vector<std::string>& arguments = {});
 
 // RunKorvaWithArguments as kOtherUser; the folders down to `folder` must let it pass.
 Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,

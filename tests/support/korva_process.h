@@ -34,11 +34,13 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 // process handle on Windows.
 using StartedRun = std::intptr_t;
 
-// Starts korva in `folder` with standard output to `output_path` and returns at once,
-// for runs that overlap. The process is started from the calling thread, as every run
-// of these tests is (see kEmulatorHangsForkingThreads in support/host.h).
+// Starts korva in `folder`, with these arguments after its name, with standard output
+// to `output_path` and returns at once, for runs that overlap. The process is started
+// from the calling thread, as every run of these tests is (see
+// kEmulatorHangsForkingThreads in support/host.h).
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
-                        const std::vector<EnvironmentChange>& changes = {});
+                        const std::vector<EnvironmentChange>& changes = {},
+                        const std::vector<std::string>& arguments = {});
 // Whether the run has ended; it is still there for EndOfRun.
 bool HasEnded(StartedRun run);
 // Waits for the run to end and gives its exit status (-1 for a run that never started).
@@ -49,6 +51,11 @@ int EndOfRun(StartedRun run);
 // interpreter then share; standard_output stays empty.
 Outcome RunKorvaOnConsole(const std::string& folder,
                           const std::vector<EnvironmentChange>& changes = {});
+
+// RunKorvaWithArguments with standard output on a pipe whose reading end is closed
+// before korva starts; standard_output stays empty. (POSIX hosts: RunKorvaWithFaults.)
+Outcome RunKorvaIntoClosedPipe(const std::string& folder,
+                               const std::vector<std::string>& arguments);
 #endif
 
 // Whether the tests run under Wine, whose local time follows the TZ of the

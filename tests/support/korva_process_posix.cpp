@@ -101,11 +101,6 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     // Signals that dump core would leave a core file in the board.
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (parent.user == RunAs::kOtherUser &&
-        (setgroups(0, nullptr) != 0 || setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 ||
-         setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)) {
-      _exit(126);
-    }
     for (const int signal_number : parent.ignored_signals) {
       signal(signal_number, SIG_IGN);
     }
@@ -116,6 +111,11 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     }
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
     if (parent.descriptor_7_open && dup2(in, 7) != 7) {
+      _exit(127);
+    }
+    if (parent.user != ParentState::kSameUser &&
+        (setgroups(0, nullptr) != 0 || setresgid(parent.user, parent.user, parent.user) != 0 ||
+         setresuid(parent.user, parent.user, parent.user) != 0)) {
       _exit(127);
     }
     alarm(120);
@@ -152,19 +152,20 @@ Outcome RunKorvaWithArguments(const std::string& folder, const std::vector<std::
 
 Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<EnvironmentChange>& changes,
                            StandardOutput output, unsigned long file_size_limit,
-                           const ParentState& parent) {
-  return Launch(folder, {}, changes, output, file_size_limit, parent);
+                           const ParentState& parent, const std::vector<std::string>& arguments) {
+  return Launch(folder, arguments, changes, output, file_size_limit, parent);
 }
 
 Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,
                             const std::vector<EnvironmentChange>& changes) {
   ParentState parent;
-  parent.user = RunAs::kOtherUser;
+  parent.user = kOtherUser;
   return Launch(folder, arguments, changes, StandardOutput::kCaptured, 0, parent);
 }
 
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
-                        const std::vector<EnvironmentChange>& changes) {
+                        const std::vector<EnvironmentChange>& changes,
+                        const std::vector<std::string>& arguments) {
   std::vector<std::string> environment = ChildEnvironment(changes);
   const std::vector<char*> envp = Pointers(environment);
   const pid_t child = fork();
@@ -177,8 +178,12 @@ StartedRun StartKorvaIn(const std::string& folder, const std::string& output_pat
     dup2(in, 0);
     dup2(out, 1);
     alarm(120);
-    char* argv[] = {const_cast<char*>(KORVA_BINARY), nullptr};
-    execve(KORVA_BINARY, argv, envp.data());
+    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    execve(KORVA_BINARY, argv.data(), envp.data());
     _exit(127);
   }
   return child;

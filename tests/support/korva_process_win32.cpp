@@ -90,9 +90,11 @@ HANDLE StartKorva(const std::string& folder, const std::vector<std::string>& arg
   // drive, which under Wine is the one that maps the build host's root.
   const std::wstring korva = fs::absolute(KORVA_BINARY).make_preferred().wstring();
   std::wstring command_line = L"\"" + korva + L"\"";
-  // The tests' arguments are plain options, with nothing to quote.
+  // The tests' arguments hold no double quote and no backslash: one with a space in it,
+  // or an empty one, only needs quotes around it.
   for (const std::string& argument : arguments) {
-    command_line += L" " + Wide(argument);
+    const bool quoted = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+    command_line += quoted ? L" \"" + Wide(argument) + L"\"" : L" " + Wide(argument);
   }
   std::wstring environment = ChildEnvironment(changes);
 
@@ -161,11 +163,32 @@ Outcome RunKorvaOnConsole(const std::string& folder,
   return RunKorva(folder, {}, changes, true);
 }
 
+Outcome RunKorvaIntoClosedPipe(const std::string& folder,
+                               const std::vector<std::string>& arguments) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE reading = INVALID_HANDLE_VALUE;
+  HANDLE writing = INVALID_HANDLE_VALUE;
+  if (CreatePipe(&reading, &writing, &inherited, 0) == 0) {
+    return Outcome{};
+  }
+  CloseHandle(reading);
+  const fs::path err_path = fs::path(folder) / ".." / "korva-stderr";
+  const HANDLE error = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  Outcome outcome;
+  outcome.exit_status =
+      EndOfRun(reinterpret_cast<StartedRun>(StartKorva(folder, arguments, {}, writing, error)));
+  CloseFile(writing);
+  CloseFile(error);
+  outcome.standard_error = Slurp(err_path);
+  return outcome;
+}
+
 StartedRun StartKorvaIn(const std::string& folder, const std::string& output_path,
-                        const std::vector<EnvironmentChange>& changes) {
+                        const std::vector<EnvironmentChange>& changes,
+                        const std::vector<std::string>& arguments) {
   const HANDLE output = InheritableFile(output_path, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE error = InheritableFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING);
-  const HANDLE process = StartKorva(folder, {}, changes, output, error);
+  const HANDLE process = StartKorva(folder, arguments, changes, output, error);
   CloseFile(output);
   CloseFile(error);
   return reinterpret_cast<StartedRun>(process);

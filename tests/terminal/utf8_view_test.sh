@@ -66,7 +66,8 @@ chmod +x "$work/lingering.sh"
 # The pane runs korva on the terminal, once more with LANG naming a UTF-8 locale that
 # is not installed, once more with no interpreter to start (the pipe to it must not
 # hide that failure, and its reason line is converted too), then once redirected to a
-# file and once into a pipe, then tells the test it is done and waits to be captured.
+# file and once into a pipe, then korva --check, on the terminal and into a head that
+# stops reading, then tells the test it is done and waits to be captured.
 cat >"$work/pane.sh" <<PANE
 cd "$board"
 export LC_ALL=C.UTF-8
@@ -81,6 +82,11 @@ COMSPEC="$work/lingering.sh" timeout 20 "$korva"
 echo "[lingering exit \$?]"
 "$korva" >"$work/redirected.out"
 "$korva" | cat >"$work/piped.out"
+echo "[check]"
+"$korva" --check
+echo "[check exit \$?]"
+"$korva" --check 2>"$work/head.err" | head -n 3 >/dev/null
+echo "\${PIPESTATUS[0]}" >"$work/head.status"
 tmux -S "$socket" wait-for -S korva-done
 exec cat
 PANE
@@ -91,7 +97,7 @@ tmux -S "$socket" wait-for korva-done
 # the line after korva's run is there.
 for _ in $(seq 100); do
   tmux -S "$socket" capture-pane -p -S 0 -E - >"$work/pane.txt"
-  grep -q '^\[lingering exit' "$work/pane.txt" && break
+  grep -q '^\[check exit' "$work/pane.txt" && break
   sleep 0.1
 done
 grep -qx '\[korva exit 0\]' "$work/pane.txt" || fail "korva did not end with exit status 0"
@@ -144,4 +150,16 @@ tail -c "$size" "$work/redirected.out" | cmp -s - "$graph" ||
   fail "redirected output does not end with the graph file's exact bytes"
 grep -q $'Creating GR\x81PH.TXT in GRAPHS\r$' "$work/redirected.out" ||
   fail "the redirected progress line is not code page 437"
+# The check shows the bar character's byte and its glyph, converted, and ends with the
+# graph a run would write, as the console shows it; a reader that stops early hears
+# nothing on standard error.
+full_block=$'\xE2\x96\x88'
+sed -n '/^\[check\]$/,/^\[check exit/p' "$work/pane.txt" >"$work/check.txt"
+grep -qx '\[check exit 0\]' "$work/check.txt" || fail "korva --check did not end with exit status 0"
+grep -qxF "   7  bar character      \"\\xDB\" ($full_block)" "$work/check.txt" ||
+  fail "the check did not show the bar character's byte and its glyph"
+grep -B21 -x '\[check exit 0\]' "$work/check.txt" | grep -qF "$bottom_left$seven_lines$bottom_tee" ||
+  fail "the check did not end with the graph, converted"
+[ ! -s "$work/head.err" ] || fail "korva --check | head wrote on standard error: $(cat "$work/head.err")"
+grep -qx '[01]' "$work/head.status" || fail "korva --check | head ended with $(cat "$work/head.status")"
 echo "PASS: the terminal shows box-drawing characters; files and redirected output are code page 437"

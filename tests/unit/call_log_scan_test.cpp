@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "calllog/log_pass.h"
-#include "calllog/numeric_value.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
 
@@ -17,67 +15,6 @@ namespace korva {
 namespace {
 
 using testing::MemorySource;
-
-TEST(DayKey, DropsOnlyTheMonthsLeadingZero) {
-  EXPECT_EQ(DayKey({3, 5}), " 3-05");
-  EXPECT_EQ(DayKey({10, 1}), "10-01");
-  EXPECT_EQ(DayKey({12, 25}), "12-25");
-  EXPECT_EQ(DayKey({1, 10}), " 1-10");
-}
-
-TEST(NumericValue, ReadsDecimalAndBasedNumbers) {
-  const struct {
-    const char* text;
-    double value;
-  } rows[] = {
-      {"07", 7},      {" 7", 7},         {"7 ", 7},     {"+7", 7},
-      {"7:", 7},      {"7.", 7},         {"7E", 7},     {"&7", 7},
-      {"00", 0},      {"-7", -7},        {".7", 0.7},   {"&8", 0},
-      {"&H", 0},      {":7", 0},         {"ab", 0},     {"", 0},
-      {"1 4", 14},    {"\t\n 1\r2", 12}, {"&HfF", 255}, {"&o17", 15},
-      {"&-7", -7},    {"& 7", 0},        {"1.5e1", 15}, {"2D2", 200},
-      {"25e-1", 2.5}, {"1e+", 1},        {"- 3", -3},   {"1.2.3", 1.2},
-      {"\r&7", 0},    {"E5", 0},         {"&h1G", 1},   {"12345678", 12345678},
-  };
-  for (const auto& row : rows) {
-    EXPECT_DOUBLE_EQ(NumericValue(row.text), row.value) << '"' << row.text << '"';
-  }
-}
-
-TEST(HourOfAnsweredLine, CountsOnlyWholeHoursOneToTwentyFour) {
-  const struct {
-    const char* line;
-    int hour;
-  } rows[] = {
-      {"12-25 01:00 ANSWER", 1},
-      {"12-25 24:00 ANSWER", 24},
-      {"12-25  7:00 ANSWER", 7},
-      {"12-25 7 :00 ANSWER", 7},
-      {"12-25 +7:00 ANSWER", 7},
-      {"12-25 7::0 ANSWER", 7},
-      {"12-25 7.:0 ANSWER", 7},
-      {"12-25 7E:0 ANSWER", 7},
-      {"12-25 &7:0 ANSWER", 7},
-      {"12-25 00:00 ANSWER", 0},
-      {"12-25  0:00 ANSWER", 0},
-      {"12-25 0::0 ANSWER", 0},
-      {"12-25 25:00 ANSWER", 0},
-      {"12-25 99:00 ANSWER", 0},
-      {"12-25 -7:00 ANSWER", 0},
-      {"12-25 .7:00 ANSWER", 0},
-      {"12-25 &8:00 ANSWER", 0},
-      {"12-25 &H:00 ANSWER", 0},
-      {"12-25 :7:00 ANSWER", 0},
-      {"12-25 ab:00 ANSWER", 0},
-      {"ANSWER", 0},
-      {"123456", 0},
-      {"1234567", 7},
-      {"12-25 1", 1},
-  };
-  for (const auto& row : rows) {
-    EXPECT_EQ(HourOfAnsweredLine(row.line), row.hour) << '"' << row.line << '"';
-  }
-}
 
 // A log in memory that may change between the scan's three passes.
 struct ChangingLog {

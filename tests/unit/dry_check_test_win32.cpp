@@ -162,10 +162,9 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
     std::string decision;  // how the decision starts (the host's own words follow)
   } rows[] = {
       {cmd, "out\\graph.txt", "accepted: "},
-      {"no-such-interpreter", "out\\graph.txt",
-       "cannot start the command interpreter for out\\graph.txt: "},
+      {"no-such-interpreter", "out\\graph.txt", "cannot start no-such-interpreter: "},
       {"no-such-folder\\interpreter.exe", "out\\graph.txt",
-       "cannot start the command interpreter for out\\graph.txt: "},
+       "cannot start no-such-folder\\interpreter.exe: "},
       {cmd, "out\\gr%ph.txt", "a path the interpreter cannot take as data: out\\gr%ph.txt"},
       {cmd, "out\\gr\"ph.txt", "a path the interpreter cannot take as data: out\\gr\"ph.txt"},
   };

@@ -61,6 +61,44 @@ TEST(ReadTextLine, FollowsTheByteRules) {
   }
 }
 
+// How each line ended, in order: "r" for a lone CR, "rn" for CR LF, "." for the end of
+// input; one letter group per line, joined by spaces.
+std::string EndsOf(const std::string& bytes, std::size_t chunk) {
+  MemorySource source(bytes, chunk);
+  LineReader reader(source);
+  std::string ends;
+  while (!reader.AtEnd()) {
+    reader.ReadTextLine();
+    const LineEnd end = reader.LastLineEnd();
+    ends += std::string(ends.empty() ? "" : " ") + (end == LineEnd::kCr     ? "r"
+                                                    : end == LineEnd::kCrLf ? "rn"
+                                                                            : ".");
+  }
+  return ends;
+}
+
+TEST(ReadTextLine, SaysHowEachLineEnded) {
+  const struct {
+    std::string bytes;
+    std::string ends;
+  } rows[] = {
+      {"a\r\nb\r\n", "rn rn"},
+      {"a\rb\r", "r r"},
+      {"a\r\r\nb\r\r\n", "r rn r rn"},
+      {"a\r\nb", "rn ."},
+      {std::string("a\r\0\0\nb\r\0", 8), "rn r"},
+      {"a\n\rb\r\n", "rn"},
+      {"ab\n\x1A", "."},
+      {"a\r\x1A\n", "r"},
+      {"a\nb\n", "."},
+  };
+  for (const auto& row : rows) {
+    for (std::size_t chunk : {1, 2, 3, 1 << 20}) {
+      EXPECT_EQ(EndsOf(row.bytes, chunk), row.ends) << row.ends << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST(ReadTextLine, HasNoLengthLimit) {
   const std::string long_line(300000, 'x');
   EXPECT_EQ(LinesOf(long_line + "\r\nend", 4096), (std::vector<std::string>{long_line, "end"}));

@@ -1,0 +1,93 @@
+#include "driver/command_line.h"
+
+namespace korva {
+namespace {
+
+constexpr int kDaysInMonth[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool IsDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+int DigitsValue(const Text& digits) {
+  int value = 0;
+  for (const char digit : digits) {
+    value = value * 10 + (digit - '0');
+  }
+  return value;
+}
+
+bool AllDigits(const Text& text) {
+  for (const char byte : text) {
+    if (!IsDigit(byte)) {
+      return false;
+    }
+  }
+  return !text.empty();
+}
+
+CommandLine UsageError(const Text& complaint) {
+  CommandLine command;
+  command.task = Task::kUsageError;
+  command.complaint = complaint;
+  return command;
+}
+
+// --check, then perhaps --day and its day; what follows them is ignored.
+CommandLine CheckCommand(const std::vector<Text>& arguments) {
+  CommandLine command;
+  command.task = Task::kCheck;
+  if (arguments.size() < 2 || arguments[1] != "--day") {
+    return command;
+  }
+  const char kDayForm[] = "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24";
+  if (arguments.size() < 3) {
+    return UsageError(kDayForm);
+  }
+  command.day = ParseDay(arguments[2]);
+  if (!command.day) {
+    return UsageError(Text(kDayForm) + ", not \"" + VisibleText(arguments[2]) + "\"");
+  }
+  return command;
+}
+
+}  // namespace
+
+std::optional<CalendarDay> ParseDay(const Text& text) {
+  const std::size_t hyphen = text.find('-');
+  if (hyphen == Text::npos || hyphen < 1 || hyphen > 2 || text.size() != hyphen + 3) {
+    return std::nullopt;
+  }
+  const Text month_digits = text.substr(0, hyphen);
+  const Text day_digits = text.substr(hyphen + 1);
+  if (!AllDigits(month_digits) || !AllDigits(day_digits)) {
+    return std::nullopt;
+  }
+  const int month = DigitsValue(month_digits);
+  const int day = DigitsValue(day_digits);
+  if (month < 1 || month > 12 || day < 1 || day > kDaysInMonth[month - 1]) {
+    return std::nullopt;
+  }
+  return CalendarDay{month, day};
+}
+
+CommandLine ParseCommandLine(const std::vector<Text>& arguments) {
+  const Text first = arguments.empty() ? Text() : arguments[0];
+  CommandLine command;
+  if (first == "--check") {
+    return CheckCommand(arguments);
+  }
+  if (first == "--help" || first == "-h") {
+    command.task = Task::kHelp;
+  } else if (first == "--version") {
+    command.task = Task::kVersion;
+  } else if (first == "--day") {
+    return UsageError("--day is taken only after --check: korva --check --day M-DD");
+  } else if (first.compare(0, 2, "--") == 0) {
+    // A mistyped option must not pass for no option at all: that would be a full run.
+    return UsageError("unknown option \"" + VisibleText(first) + "\"");
+  }
+  return command;
+}
+
+}  // namespace korva
