@@ -33,6 +33,10 @@ void RefuseWhatCannotBeReplaced(HANDLE old_file, const BY_HANDLE_FILE_INFORMATIO
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw RunFailure("the graph file " + path + " is a folder");
   }
+  if (const RunInput* known = RunInputThatIs(IdentityOf(information))) {
+    throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
+                     ", which the run " + known->use);
+  }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     throw RunFailure("the graph file " + path + " is read-only");
   }
@@ -43,10 +47,6 @@ void RefuseWhatCannotBeReplaced(HANDLE old_file, const BY_HANDLE_FILE_INFORMATIO
   if (information.nNumberOfLinks > 1) {
     throw RunFailure("the graph file " + path + " has " + NumberText(information.nNumberOfLinks) +
                      " names (hard links), and its other names would keep the old graph");
-  }
-  if (const RunInput* known = RunInputThatIs(IdentityOf(information))) {
-    throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
-                     ", which the run " + known->use);
   }
 }
 
