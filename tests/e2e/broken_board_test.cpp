@@ -50,8 +50,13 @@ bool RunsOnThisMachine(Needs needs) {
     case Needs::kFailedStartReported:
       return !kUnderUserModeEmulator;  // support/host.h says why
     case Needs::kRoot:
-    case Needs::kAnotherUser:
       return root;
+    case Needs::kAnotherUser:
+#ifdef _WIN32
+      return false;
+#else
+      return KorvaRunsAsOtherUser();
+#endif
     default:
       return true;
   }

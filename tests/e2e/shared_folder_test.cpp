@@ -61,7 +61,8 @@ TEST_F(SharedFolderTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    if (row.owner != Owner::kKorvas && !SuiteRunsAsRoot()) {
+    if ((row.owner != Owner::kKorvas && !SuiteRunsAsRoot()) ||
+        (row.owner == Owner::kRoots && !KorvaRunsAsOtherUser())) {
       continue;
     }
     fs::remove_all(Path("elsewhere"));
@@ -316,8 +317,9 @@ TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {
   // A home of 711 above the board, a log folder of 711 and a drop box of 1733 for the
   // graphs: korva, as a user who may pass through them but list none, finds every name
   // spelled as it stands, and cannot match another letter case there.
-  if (!SuiteRunsAsRoot()) {
-    GTEST_SKIP() << "a run as another user needs root";
+  if (!KorvaRunsAsOtherUser()) {
+    GTEST_SKIP() << "a run as another user needs root (and, under an emulator, a korva that "
+                    "user may reach)";
   }
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   ASSERT_EQ(chmod(root_.c_str(), 0711), 0);

@@ -48,6 +48,10 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            const ParentState& parent = {},
                            const std::vector<std::string>& arguments = {});
 
+// Whether runs may be started as kOtherUser here: the tests run as root, and under an
+// emulator, whose korva is a script started by its path, that user may reach it.
+bool KorvaRunsAsOtherUser();
+
 // RunKorvaWithArguments as kOtherUser; the folders down to `folder` must let it pass.
 Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,
                             const std::vector<EnvironmentChange>& changes = {});

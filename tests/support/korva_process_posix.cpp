@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/fault_process.h"
+#include "support/host.h"
 #include "support/korva_process.h"
 
 extern char** environ;
@@ -56,6 +57,18 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The korva a run as another user starts, opened by the test's own user: the other
+// user may have no way through the folders above the build (a checkout in root's home),
+// and needs none to run a program it is handed open. A script (korva under an
+// emulator) reaches its interpreter by its path, so it is started by its path; -1
+// stands for that.
+int ProgramFor(const ParentState& parent) {
+  if (parent.user == ParentState::kSameUser || kUnderUserModeEmulator) {
+    return -1;
+  }
+  return open(KORVA_BINARY, O_RDONLY | O_CLOEXEC);
+}
+
 Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
                const std::vector<EnvironmentChange>& changes, StandardOutput output,
                unsigned long file_size_limit, const ParentState& parent) {
@@ -71,6 +84,7 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
   }
   std::remove(out_path.c_str());
 
+  const int program = ProgramFor(parent);
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -124,8 +138,15 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execve(KORVA_BINARY, argv.data(), envp.data());
+    if (program >= 0) {
+      fexecve(program, argv.data(), envp.data());
+    } else {
+      execve(KORVA_BINARY, argv.data(), envp.data());
+    }
     _exit(127);
+  }
+  if (program >= 0) {
+    close(program);
   }
   if (pipe_ends[1] >= 0) {
     close(pipe_ends[1]);
@@ -154,6 +175,25 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            StandardOutput output, unsigned long file_size_limit,
                            const ParentState& parent, const std::vector<std::string>& arguments) {
   return Launch(folder, arguments, changes, output, file_size_limit, parent);
+}
+
+bool KorvaRunsAsOtherUser() {
+  if (geteuid() != 0) {
+    return false;
+  }
+  if (!kUnderUserModeEmulator) {
+    return true;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool became_other = setgroups(0, nullptr) == 0 &&
+                              setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                              setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+    _exit(became_other && access(KORVA_BINARY, X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 Outcome RunKorvaAsOtherUser(const std::string& folder, const std::vector<std::string>& arguments,
