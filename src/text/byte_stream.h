@@ -1,12 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "text/text.h"
 
 namespace korva {
+
+// The file a source reads, as the host told it when the source was opened: which
+// file it is (on POSIX hosts the device and inode, on Windows the volume's serial
+// number and the file index) and how many bytes it held, the most that reads give.
+struct FileAtOpen {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+
+  bool SameFileAs(const FileAtOpen& other) const {
+    return volume == other.volume && file == other.file;
+  }
+};
 
 // Where input bytes come from: a file of the host, or memory in tests.
 class ByteSource {
@@ -15,6 +30,12 @@ class ByteSource {
   // Up to `size` bytes into `buffer`; 0 only at the physical end. A read error is a
   // RunFailure, never an early end.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  // The file read, where the source can tell; without it, a reader cannot know that
+  // two opens of one path read the same file.
+  virtual std::optional<FileAtOpen> FileOpened() const { return std::nullopt; }
+  // How far into that file the reads have got: the bytes they gave, and those of any
+  // hole they passed over. A source that tells FileOpened tells this too.
+  virtual std::uint64_t BytesPassed() const { return 0; }
 };
 
 // Where output bytes go. Every byte handed over is written or the call fails.

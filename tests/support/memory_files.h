@@ -15,11 +15,14 @@
 
 namespace korva::testing {
 
-// Gives out its bytes in reads of at most `chunk` bytes, to exercise buffer edges.
+// Gives out its bytes in reads of at most `chunk` bytes, to exercise buffer edges. It
+// stands for file 1 of a volume 1, holding its bytes when opened.
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::string bytes, std::size_t chunk = 1 << 20)
-      : reading_{std::move(bytes), {}, false, chunk} {}
+      : reading_{std::move(bytes), {}, false, chunk} {
+    file_.size = reading_.owned.size();
+  }
 
   // Reads `bytes` where they are, for a benchmark or a fuzz target that must not
   // spend its time on a copy; they must outlive the source.
@@ -27,10 +30,21 @@ class MemorySource final : public ByteSource {
     MemorySource source({}, chunk);
     source.reading_.borrowed = bytes;
     source.reading_.borrowing = true;
+    source.file_.size = bytes.size();
     return source;
   }
 
+  // Stands for another file (one renamed over the first, say), or for a file that held
+  // `size_at_open` bytes when opened and gives only its bytes: one cut while read.
+  MemorySource& AsFile(std::uint64_t file, std::uint64_t size_at_open) {
+    file_.file = file;
+    file_.size = size_at_open;
+    return *this;
+  }
+
   std::size_t Read(char* buffer, std::size_t size) override { return reading_.Read(buffer, size); }
+  std::optional<FileAtOpen> FileOpened() const override { return file_; }
+  std::uint64_t BytesPassed() const override { return reading_.position; }
 
  private:
   // The reading lives outside the polymorphic class, each of whose member accesses the
@@ -52,6 +66,7 @@ class MemorySource final : public ByteSource {
   };
 
   Reading reading_;
+  FileAtOpen file_{1, 1, 0};
 };
 
 // Files by DOS path; a sink's bytes land in the map as they are written, so a test
