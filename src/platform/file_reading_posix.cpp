@@ -1,9 +1,11 @@
 // Reading a run's input on a POSIX host: the file the walk reaches, no further than
-// the size it had when opened, its holes skipped. Nothing here is Linux-only: SEEK_DATA
-// and SEEK_HOLE are in POSIX.1-2024, and Linux, the BSDs and macOS have them.
+// the size it had when opened, its holes skipped, and which file that was (device and
+// inode). Nothing here is Linux-only: SEEK_DATA and SEEK_HOLE are in POSIX.1-2024,
+// and Linux, the BSDs and macOS have them, as they have posix_fadvise.
 
 #include "platform/file_reading.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,6 +30,11 @@ class FileReader final : public ByteSource {
     struct stat info;
     descriptor_ = OpenRunInput(walked, info);
     end_ = info.st_size;
+    opened_ = FileAtOpen{static_cast<std::uint64_t>(info.st_dev),
+                         static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(end_)};
+    // Read from its first byte to its last once: a log not in the page cache is read
+    // ahead further. Advice only; a host that takes none reads it all the same.
+    posix_fadvise(descriptor_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -49,6 +56,9 @@ class FileReader final : public ByteSource {
     }
   }
 
+  std::optional<FileAtOpen> FileOpened() const override { return opened_; }
+  std::uint64_t BytesPassed() const override { return static_cast<std::uint64_t>(offset_); }
+
  private:
   // A hole of a sparse file reads as bytes 0, which no line shows, so the read skips
   // to the data after it: a log of terabytes that holds little takes as long as what
@@ -57,7 +67,10 @@ class FileReader final : public ByteSource {
   bool FindData() {
     const off_t data = lseek(descriptor_.Get(), offset_, SEEK_DATA);
     if (data < 0) {
-      data_end_ = errno == ENXIO ? offset_ : end_;  // ENXIO: nothing but holes from here
+      if (errno == ENXIO) {  // nothing but holes from here: they are passed over
+        offset_ = end_;
+      }
+      data_end_ = end_;
       return offset_ < data_end_;
     }
     offset_ = std::min<off_t>(data, end_);
@@ -71,6 +84,7 @@ class FileReader final : public ByteSource {
   off_t offset_ = 0;
   off_t data_end_ = 0;  // where the data read from `offset_` ends: a hole, or `end_`
   off_t end_ = 0;
+  FileAtOpen opened_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Reading a run's input on a Windows host: a file on a disk, opened sharing everything,
-// no further than the size it had when opened.
+// no further than the size it had when opened, and which file that was (the volume's
+// serial number and the file index).
 
 #include "platform/file_reading.h"
 
@@ -20,6 +21,10 @@ class FileReader final : public ByteSource {
       throw SystemFailure(error, "cannot look at", path_);
     }
     left_ = static_cast<ULONGLONG>(size.QuadPart);
+    const FileIdentity identity = IdentityOf(FileInformation(file_.Get(), path_));
+    opened_ = FileAtOpen{identity.volume,
+                         static_cast<std::uint64_t>(identity.index_high) << 32 | identity.index_low,
+                         left_};
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -37,10 +42,14 @@ class FileReader final : public ByteSource {
     return got;
   }
 
+  std::optional<FileAtOpen> FileOpened() const override { return opened_; }
+  std::uint64_t BytesPassed() const override { return opened_.size - left_; }
+
  private:
   Text path_;
   OwnedHandle file_;
   ULONGLONG left_ = 0;
+  FileAtOpen opened_;
 };
 
 }  // namespace
