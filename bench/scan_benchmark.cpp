@@ -1,6 +1,6 @@
-// How fast each pass of the call-log scan reads a realistic log held in memory, in
-// MB/s of log, for every block kernel. The log is copied out in 256 KiB reads, as the
-// host's read() would give it.
+// How fast the call-log scan reads a realistic log held in memory, in MB/s of log, for
+// every block kernel: the one read, and passes 2 and 3 as they follow it on a log that
+// changed. The log is copied out in 256 KiB reads, as the host's read() would give it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include "call_log_maker.h"
 #include "calllog/call_log_scan.h"
+#include "calllog/log_pass.h"
 #include "calllog/scan_passes.h"
 #include "support/memory_files.h"
 
@@ -21,17 +22,26 @@ using korva::PassPlan;
 using korva::ScanTuning;
 using korva::testing::MemorySource;
 
+// 8 MiB, in the cache, so that the scan rather than memory is timed.
+std::string MadeLog(double today_share) {
+  korva::bench::LogOptions options;
+  options.bytes = 8 << 20;
+  options.today_share = today_share;
+  options.month = 12;
+  options.day = 22;
+  std::string bytes;
+  korva::bench::MakeCallLog(options, [&bytes](const std::string& piece) { bytes += piece; });
+  return bytes;
+}
+
 const std::string& RealisticLog() {
-  static const std::string log = [] {
-    korva::bench::LogOptions options;
-    options.bytes = 8 << 20;  // in the cache, so that the scan rather than memory is timed
-    options.today_share = 2;
-    options.month = 12;
-    options.day = 22;
-    std::string bytes;
-    korva::bench::MakeCallLog(options, [&bytes](const std::string& piece) { bytes += piece; });
-    return bytes;
-  }();
+  static const std::string log = MadeLog(2);
+  return log;
+}
+
+// A log whose every line is of today.
+const std::string& AllOfTodayLog() {
+  static const std::string log = MadeLog(100);
   return log;
 }
 
@@ -41,8 +51,8 @@ ScanTuning TuningOf(const benchmark::State& state) {
   return tuning;
 }
 
-void ReportRate(benchmark::State& state, std::size_t passes) {
-  const double bytes = static_cast<double>(RealisticLog().size() * passes);
+void ReportRate(benchmark::State& state, std::size_t log_bytes) {
+  const double bytes = static_cast<double>(log_bytes);
   state.counters["MB/s"] =
       benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   state.SetLabel(state.range(0) == 0   ? "widest kernel"
@@ -50,32 +60,30 @@ void ReportRate(benchmark::State& state, std::size_t passes) {
                                        : "byte by byte");
 }
 
-// The plan of `pass` as the scan makes it, from what the passes before it counted.
-PassPlan PlanOfPass(int pass, std::uint64_t lines, std::uint64_t lines_of_today) {
+// The plan of `pass` as the scan makes it, from what the one read counted.
+PassPlan PlanOfPass(int pass, const korva::PassCounts& one_read) {
   constexpr korva::CalendarDay kToday{12, 22};
-  return pass == 1   ? korva::LineCountPlan()
-         : pass == 2 ? korva::TodayCountPlan(lines, kToday)
-                     : korva::TallyPlan(lines, kToday, lines_of_today);
+  return pass == 1   ? korva::OneReadPlan(kToday)
+         : pass == 2 ? korva::TodayCountPlan(one_read.lines, kToday)
+                     : korva::TallyPlan(one_read.lines, kToday, one_read.lines_of_today);
 }
 
 void BM_Pass(benchmark::State& state, int pass) {
   const std::string& log = RealisticLog();
-  auto counting = MemorySource::Borrowing(log);
-  const std::uint64_t lines = korva::ReadLogPass(counting, PlanOfPass(1, 0, 0), {}).lines;
-  auto judging = MemorySource::Borrowing(log);
-  const std::uint64_t lines_of_today =
-      korva::ReadLogPass(judging, PlanOfPass(2, lines, 0), {}).lines_of_today;
-  const PassPlan plan = PlanOfPass(pass, lines, lines_of_today);
+  auto reading = MemorySource::Borrowing(log);
+  const korva::PassCounts one_read =
+      korva::ReadLogPass(reading, korva::OneReadPlan({12, 22}), ScanTuning{});
+  const PassPlan plan = PlanOfPass(pass, one_read);
   const ScanTuning tuning = TuningOf(state);
   for (auto _ : state) {
     auto source = MemorySource::Borrowing(log);
     benchmark::DoNotOptimize(korva::ReadLogPass(source, plan, tuning));
   }
-  ReportRate(state, 1);
+  ReportRate(state, log.size());
 }
 
-void BM_ScanCallLog(benchmark::State& state) {
-  const std::string& log = RealisticLog();
+void BM_ScanCallLog(benchmark::State& state, const std::string& (*log_of)()) {
+  const std::string& log = log_of();
   const ScanTuning tuning = TuningOf(state);
   const korva::LogOpener open = [&log](const std::string&) {
     return std::make_unique<MemorySource>(MemorySource::Borrowing(log));
@@ -83,13 +91,18 @@ void BM_ScanCallLog(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(korva::ScanCallLog("logs", {12, 22}, open, tuning));
   }
-  ReportRate(state, 3);
+  ReportRate(state, log.size());
 }
 
-BENCHMARK_CAPTURE(BM_Pass, pass_1_lines, 1)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pass, one_read, 1)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pass, pass_2_today, 2)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pass, pass_3_tally, 3)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanCallLog)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanCallLog, realistic, &RealisticLog)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanCallLog, all_of_today, &AllOfTodayLog)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

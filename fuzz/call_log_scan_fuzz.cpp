@@ -1,9 +1,12 @@
 // The whole call-log scan over any log bytes and any date, through its file-opening
-// seam, with the scan's reads of any size and each block kernel. A log that stays the same through
-// the three passes must give the tally of a one-pass count over the plain reading of its lines. A
-// log that changes between the passes (cut short, grown, or rewritten with other lines) must make
-// the scan fail exactly when a later pass finds fewer lines than the first, and otherwise tally no
-// more calls than the second pass found lines of today.
+// seam, with the scan's reads of any size and each block kernel, against the three
+// passes read in the plainest way (every pass's lines cut by the reference reading of
+// the line rule). The scan reads the log once and opens it again to see whether it
+// stayed as it was read. For a log that stays the same, grows, is cut, is renamed
+// over or is cut while the one read reads it, the scan must give exactly what the
+// three passes give over the log as each open finds it, failing exactly when they
+// would; for a log rewritten in place to the same size, which no open can tell from
+// the log it was, what the one read found.
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +25,7 @@
 namespace {
 
 using korva::HourTally;
+using Lines = std::vector<std::string>;
 
 std::string KeyOfTheDay(int month, int day) {
   char key[8];
@@ -40,26 +44,47 @@ bool Holds(const std::string& line, const std::string& key) {
   return std::search(line.begin(), line.end(), key.begin(), key.end()) != line.end();
 }
 
-HourTally OnePassTally(const std::vector<std::string>& lines, const std::string& key) {
+// What the three passes give: pass 1 counts N lines of `first`, pass 2 counts today's
+// lines T among the first N of `second`, pass 3 tallies the answered calls among the
+// first T lines of today of the first N of `third`. A later pass with fewer than N
+// lines fails.
+struct PassesResult {
+  bool fails = false;
   HourTally tally;
-  for (const std::string& line : lines) {
-    if (Holds(line, key) && Holds(line, "ANSWER")) {
-      if (const int hour = HourOf(line)) {
-        ++tally.calls[static_cast<std::size_t>(hour - 1)];
+};
+
+PassesResult ThreePasses(const Lines& first, const Lines& second, const Lines& third,
+                         const std::string& key) {
+  PassesResult result;
+  const std::size_t lines = first.size();
+  if (second.size() < lines || third.size() < lines) {
+    result.fails = true;
+    return result;
+  }
+  std::size_t lines_of_today = 0;
+  for (std::size_t i = 0; i < lines; ++i) {
+    lines_of_today += Holds(second[i], key) ? 1 : 0;
+  }
+  std::size_t stored = 0;
+  for (std::size_t i = 0; i < lines && stored < lines_of_today; ++i) {
+    if (Holds(third[i], key)) {
+      ++stored;
+      if (Holds(third[i], "ANSWER")) {
+        if (const int hour = HourOf(third[i])) {
+          ++result.tally.calls[static_cast<std::size_t>(hour - 1)];
+        }
       }
     }
   }
-  return tally;
+  return result;
 }
 
-std::size_t LinesHolding(const std::vector<std::string>& lines, std::size_t first,
-                         const std::string& key) {
-  std::size_t holding = 0;
-  for (std::size_t i = 0; i < first && i < lines.size(); ++i) {
-    holding += Holds(lines[i], key) ? 1 : 0;
-  }
-  return holding;
-}
+// The log as one open finds it, which file it is, and the size the open reports.
+struct LogAtOpen {
+  std::string_view bytes;
+  std::uint64_t file;
+  std::uint64_t size_at_open;
+};
 
 }  // namespace
 
@@ -67,73 +92,76 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   korva::fuzz::Choices choices(data, size);
   const int month = 1 + choices.Byte() % 12;
   const int day = 1 + choices.Byte() % 31;
-  const int change = choices.Byte() % 5;
+  const int change = choices.Byte() % 6;
   const std::size_t chunk = choices.ReadSize();
   // The scan's own reads: a few bytes, so every line meets their edges, or as many as
-  // its usual size takes of a log this short, all of it at once; and each way of
-  // classifying blocks of the log. A buffer of the usual size itself, fresh for every
-  // input, would cost the sanitizers more than the scan does.
+  // its usual size takes of a log this short, all of it at once; each way of
+  // classifying blocks of the log; and lines long from any length up to a thousand. A buffer of the
+  // usual size itself, fresh for every input, would cost the sanitizers more than the scan does.
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
   tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
+  // Lines count as long from a length that inputs this short reach.
+  tuning.long_line_bytes = choices.Byte() * 4;
   const std::string_view log = choices.Rest();
   tuning.buffer_bytes =
       buffer_pick < 128 ? 1 + buffer_pick % 100 : std::min(tuning.buffer_bytes, log.size() + 1);
   const std::string key = KeyOfTheDay(month, day);
 
-  // What each pass finds: 0 the same log throughout; 1 cut short before pass 2;
-  // 2 cut short before pass 3; 3 grown after pass 1; 4 rewritten before pass 3.
-  const std::size_t half = log.size() / 2;
-  std::string_view pass[3] = {log, log, log};
+  // What each open finds: 0 the same log throughout; 1 cut after the one read; 2
+  // another file renamed over it after the one read, cut for pass 3; 3 grown after the
+  // one read; 4 rewritten in place to the same size; 5 cut while the one read reads it.
+  const std::string_view first_half = log.substr(0, log.size() / 2);
+  const std::string_view second_half = log.substr(log.size() / 2);
+  const std::string reversed(log.rbegin(), log.rend());
+  LogAtOpen opens[3] = {{log, 1, log.size()}, {log, 1, log.size()}, {log, 1, log.size()}};
   if (change == 1) {
-    pass[1] = pass[2] = log.substr(0, half);
+    opens[1] = opens[2] = {first_half, 1, first_half.size()};
   } else if (change == 2) {
-    pass[2] = log.substr(0, half);
+    opens[1] = {second_half, 2, second_half.size()};
+    opens[2] = {second_half.substr(0, second_half.size() / 2), 2, second_half.size() / 2};
   } else if (change == 3) {
-    pass[0] = log.substr(0, half);
+    opens[0] = {first_half, 1, first_half.size()};
   } else if (change == 4) {
-    pass[0] = pass[1] = log.substr(0, half);
-    pass[2] = log.substr(half);
+    opens[1] = opens[2] = {reversed, 1, reversed.size()};
+  } else if (change == 5) {
+    opens[0] = opens[1] = opens[2] = {first_half, 1, first_half.size()};
+    opens[0].size_at_open = log.size() + 1;
   }
   std::size_t opened = 0;
   const korva::LogOpener open = [&](const std::string& path) {
     KORVA_FUZZ_CHECK(path == "logs\\gt.log");
     KORVA_FUZZ_CHECK(opened < 3);
-    return std::make_unique<korva::testing::MemorySource>(
-        korva::testing::MemorySource::Borrowing(pass[opened++], chunk));
+    const LogAtOpen& at = opens[opened++];
+    auto source = std::make_unique<korva::testing::MemorySource>(
+        korva::testing::MemorySource::Borrowing(at.bytes, chunk));
+    source->AsFile(at.file, at.size_at_open);
+    return source;
   };
 
-  // Two passes in a row mostly see the same bytes, which need reading only once.
-  std::vector<std::string> read[3];
-  const std::vector<std::string>* lines_of_pass[3];
+  // Two opens in a row mostly find the same bytes, which need cutting only once.
+  Lines read[3];
+  const Lines* lines_of_open[3];
   for (int i = 0; i < 3; ++i) {
-    const bool as_before = i > 0 && pass[i] == pass[i - 1];
+    const bool as_before = i > 0 && opens[i].bytes == opens[i - 1].bytes;
     if (!as_before) {
-      read[i] = korva::fuzz::ReferenceLines(pass[i]);
+      read[i] = korva::fuzz::ReferenceLines(opens[i].bytes);
     }
-    lines_of_pass[i] = as_before ? lines_of_pass[i - 1] : &read[i];
+    lines_of_open[i] = as_before ? lines_of_open[i - 1] : &read[i];
   }
-  const std::vector<std::string>& lines = *lines_of_pass[0];
-  const std::size_t counted = lines.size();
-  const bool shorter_later =
-      lines_of_pass[1]->size() < counted || lines_of_pass[2]->size() < counted;
+  const PassesResult expected =
+      change == 4 ? ThreePasses(*lines_of_open[0], *lines_of_open[0], *lines_of_open[0], key)
+                  : ThreePasses(*lines_of_open[0], *lines_of_open[1], *lines_of_open[2], key);
 
   HourTally tally;
   try {
     tally = korva::ScanCallLog("logs", {month, day}, open, tuning);
   } catch (const korva::RunFailure&) {
-    KORVA_FUZZ_CHECK(shorter_later);
+    KORVA_FUZZ_CHECK(expected.fails);
     return 0;
   }
-  KORVA_FUZZ_CHECK(!shorter_later);
-  KORVA_FUZZ_CHECK(opened == 3);
-  if (change == 0) {
-    KORVA_FUZZ_CHECK(tally.calls == OnePassTally(lines, key).calls);
-  }
-  std::uint64_t calls = 0;
-  for (const std::uint64_t hour_calls : tally.calls) {
-    calls += hour_calls;
-  }
-  KORVA_FUZZ_CHECK(calls <= LinesHolding(*lines_of_pass[1], counted, key));
+  KORVA_FUZZ_CHECK(!expected.fails);
+  KORVA_FUZZ_CHECK(opened >= 2);
+  KORVA_FUZZ_CHECK(tally.calls == expected.tally.calls);
   return 0;
 }

@@ -1,7 +1,11 @@
 #include "calllog/byte_blocks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "calllog/line_tally.h"
+#include "calllog/log_format.h"
 #include "text/line_rule.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -12,60 +16,143 @@
 namespace korva {
 namespace {
 
-// Everything a kernel found in one block, before it is stored.
+using Needles = BlockClassifier::Needles;
+
+// What a kernel finds in one block before "ANSWER" is looked for.
 struct BlockBits {
   std::uint64_t cr = 0;
-  std::uint64_t not_plain = 0;
+  std::uint64_t lf = 0;
   std::uint64_t key = 0;
-  std::uint64_t answer = 0;
+  bool odd = false;  // a byte 0 or 26
 };
 
-// Key marks are rare, so a summary word tells which of 64 blocks have some. It is
-// kept in a register and stored whole, so that no block waits for the one before.
-template <bool kKey, bool kAnswer>
-inline void StoreBlock(const BlockBits& bits, std::size_t index, BlockMarks marks,
-                       std::uint64_t& summary) {
-  marks.cr[index] = bits.cr;
-  if (kKey) {
-    marks.key[index] = bits.key;
-    summary = (index % 64 == 0 ? 0 : summary) | std::uint64_t{bits.key != 0} << (index % 64);
-    marks.keyed_blocks[index / 64] = summary;
+// Why a sweep stopped before the blocks it was given ran out.
+enum class Stop { kNot, kOddByte, kLastLine };
+
+// Where a sweep stands: its next block, that block's place in the log, and the
+// tally's carry, held in registers while it runs.
+struct SweepState {
+  const char* bytes;
+  const char* end;
+  std::uint64_t position;
+  LineTally::Carry carry;
+};
+
+#define KORVA_INLINE __attribute__((always_inline)) inline
+
+// Blocks that hold no line of today, each taken at once, up to one that may.
+template <bool kFastCount, class Kernel>
+KORVA_INLINE Stop SweepQuietBlocks(const Kernel& kernel, LineTally& tally, SweepState& sweep) {
+  for (; sweep.bytes != sweep.end; sweep.bytes += kBlockBytes, sweep.position += kBlockBytes) {
+    const BlockBits bits = kernel.Classify(sweep.bytes);
+    if (bits.odd) {
+      return Stop::kOddByte;
+    }
+    if (tally.MayHoldLineOfToday(sweep.carry, bits.key, sweep.position)) {
+      break;
+    }
+    const LineTally::Endings endings = LineTally::EndingsOf(sweep.carry, bits.cr, bits.lf);
+    if (!tally.TakeQuietBlock<kFastCount>(sweep.carry, endings, sweep.position)) {
+      return Stop::kLastLine;
+    }
   }
-  if (kAnswer) {
-    marks.answer[index] = bits.answer;
+  return Stop::kNot;
+}
+
+// Blocks that may hold a line of today, marked for "ANSWER" where it is wanted, up to
+// one that holds none.
+template <bool kFastCount, class Kernel>
+KORVA_INLINE Stop SweepMarkedBlocks(const Kernel& kernel, LineTally& tally, SweepState& sweep) {
+  for (; sweep.bytes != sweep.end; sweep.bytes += kBlockBytes, sweep.position += kBlockBytes) {
+    const BlockBits bits = kernel.Classify(sweep.bytes);
+    if (bits.odd) {
+      return Stop::kOddByte;
+    }
+    if (!tally.MayHoldLineOfToday(sweep.carry, bits.key, sweep.position)) {
+      break;
+    }
+    const bool answers_marked = LineTally::WantsAnswers(sweep.carry, bits.cr);
+    std::uint64_t answer = 0;
+    if (answers_marked) {
+      tally.AnswersUpTo(sweep.carry, sweep.position);
+      answer = kernel.Answers(sweep.bytes);
+    }
+    if (tally.GoesOnWithLongLine(sweep.carry, bits.cr, sweep.position)) {
+      LineTally::TakeLongLineBlock(sweep.carry, bits.lf, bits.key, answer, answers_marked,
+                                   sweep.position);
+      continue;
+    }
+    const LineTally::Endings endings = LineTally::EndingsOf(sweep.carry, bits.cr, bits.lf);
+    if (!tally.TakeMarkedBlock<kFastCount>(sweep.carry, endings, bits.key, answer, answers_marked,
+                                           sweep.position)) {
+      return Stop::kLastLine;
+    }
   }
+  return Stop::kNot;
+}
+
+// The sweep every kernel shares: the kernel's Classify marks a block, its Answers the
+// ends of "ANSWER", and each block goes to the tally while its marks are still in
+// registers. Blocks without a line of today and blocks with one take loops of their
+// own, each built for what it does. Inlined into each kernel's own function, so that
+// it is built for that kernel's instructions.
+template <bool kFastCount, class Kernel>
+KORVA_INLINE SweptBlocks SweepWith(const Kernel& kernel, const char* bytes, std::size_t blocks,
+                                   std::uint64_t position, LineTally& tally) {
+  SweepState sweep{bytes, bytes + blocks * kBlockBytes, position, tally.TakeCarry()};
+  Stop stop = Stop::kNot;
+  while (sweep.bytes != sweep.end && stop == Stop::kNot) {
+    stop = SweepQuietBlocks<kFastCount>(kernel, tally, sweep);
+    if (stop == Stop::kNot) {
+      stop = SweepMarkedBlocks<kFastCount>(kernel, tally, sweep);
+    }
+  }
+  tally.PutCarry(sweep.carry);
+  // The block that holds the plan's last line was taken; one with a byte 0 or 26 not.
+  const std::size_t taken = static_cast<std::size_t>(sweep.bytes - bytes) / kBlockBytes;
+  return {stop == Stop::kLastLine ? taken + 1 : taken, stop == Stop::kOddByte};
+}
+
+// Whether `word` ends at `at`, compared back from its last byte.
+inline bool EndsAt(const unsigned char* at, const char* word, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (*(at - i) != static_cast<unsigned char>(word[size - 1 - i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The plain byte-by-byte reading of a block, for machines without vectors.
-template <bool kKey, bool kAnswer>
-BlockRun MarkBytewise(const char* bytes, std::size_t blocks, const BlockQuery& query,
-                      BlockMarks marks) {
-  std::uint64_t crs = 0;
-  std::uint64_t summary = 0;
-  for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
+struct BytewiseKernel {
+  const Needles& needles;
+
+  BlockBits Classify(const char* bytes) const {
     BlockBits bits;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < kBlockBytes; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      const unsigned char before = *(at + i - 1);
+      const std::uint64_t bit = Bit(i);
       bits.cr |= at[i] == kCr ? bit : 0;
-      const bool stray_lf = at[i] == kLf && before != kCr;
-      bits.not_plain |= (at[i] == 0 || at[i] == kEndOfFile || stray_lf) ? bit : 0;
-      if (kKey && bytes[i + 1] == query.key_tail[0] && bytes[i + 2] == query.key_tail[1] &&
-          bytes[i + 3] == query.key_tail[2] && bytes[i + 4] == query.key_tail[3]) {
-        bits.key |= bit;
-      }
-      if (kAnswer && bytes[i] == 'A' && bytes[i + 5] == 'R') {
-        bits.answer |= bit;
-      }
+      bits.lf |= at[i] == kLf ? bit : 0;
+      bits.odd = bits.odd || at[i] == 0 || at[i] == kEndOfFile;
+      bits.key |= EndsAt(at + i, needles.key, sizeof needles.key) ? bit : 0;
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
-    crs += BitsSet(bits.cr);
-    if (bits.not_plain != 0) {
-      return {block, bits.not_plain, crs};
-    }
+    return bits;
   }
-  return {blocks, 0, crs};
+
+  std::uint64_t Answers(const char* bytes) const {
+    std::uint64_t answer = 0;
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < kBlockBytes; ++i) {
+      answer |= EndsAt(at + i, needles.answer, sizeof needles.answer) ? Bit(i) : 0;
+    }
+    return answer;
+  }
+};
+
+SweptBlocks SweepBytewise(const char* bytes, std::size_t blocks, std::uint64_t position,
+                          const Needles& needles, LineTally& tally) {
+  return SweepWith<false>(BytewiseKernel{needles}, bytes, blocks, position, tally);
 }
 
 #if defined(__GNUC__)
@@ -80,8 +167,8 @@ inline Bytes16 Load16(const char* bytes) {
   return vector;
 }
 
-inline Bytes16 Splat16(unsigned char byte) {
-  return Bytes16{} + byte;
+inline Bytes16 Splat16(char byte) {
+  return Bytes16{} + static_cast<unsigned char>(byte);
 }
 
 // One bit per lane that is all ones.
@@ -103,50 +190,58 @@ inline bool AnyLane(Flags16 flags) {
   return (halves[0] | halves[1]) != 0;
 }
 
-template <bool kKey, bool kAnswer>
-BlockRun MarkPortableVector(const char* bytes, std::size_t blocks, const BlockQuery& query,
-                            BlockMarks marks) {
-  const Bytes16 cr = Splat16(kCr);
-  const Bytes16 lf = Splat16(kLf);
-  const Bytes16 nul = Splat16(0);
-  const Bytes16 end_of_file = Splat16(kEndOfFile);
-  const Bytes16 key_1 = Splat16(static_cast<unsigned char>(query.key_tail[0]));
-  const Bytes16 key_2 = Splat16(static_cast<unsigned char>(query.key_tail[1]));
-  const Bytes16 key_3 = Splat16(static_cast<unsigned char>(query.key_tail[2]));
-  const Bytes16 key_4 = Splat16(static_cast<unsigned char>(query.key_tail[3]));
-  const Bytes16 letter_a = Splat16('A');
-  const Bytes16 letter_r = Splat16('R');
-  std::uint64_t crs = 0;
-  std::uint64_t summary = 0;
-  for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
+// Lanes where the word of `size` bytes in `word` ends, compared back from its last
+// byte.
+inline Flags16 EndsHere16(const char* at, const Bytes16* word, int size) {
+  Flags16 all = Load16(at) == word[size - 1];
+  for (int back = 1; back < size; ++back) {
+    all &= Load16(at - back) == word[size - 1 - back];
+  }
+  return all;
+}
+
+struct PortableVectorKernel {
+  explicit PortableVectorKernel(const Needles& needles) {
+    std::transform(needles.key, std::end(needles.key), key, Splat16);
+    std::transform(needles.answer, std::end(needles.answer), answer, Splat16);
+  }
+
+  BlockBits Classify(const char* bytes) const {
     BlockBits bits;
-    Flags16 not_plain[4];
+    Flags16 odd = {};
     for (int part = 0; part < 4; ++part) {
       const char* at = bytes + 16 * part;
       const Bytes16 here = Load16(at);
       const int shift = 16 * part;
       bits.cr |= LaneBits(here == cr) << shift;
-      not_plain[part] =
-          (here == nul) | (here == end_of_file) | ((here == lf) & ~(Load16(at - 1) == cr));
-      if (kKey) {
-        bits.key |= LaneBits((Load16(at + 1) == key_1) & (Load16(at + 2) == key_2) &
-                             (Load16(at + 3) == key_3) & (Load16(at + 4) == key_4))
-                    << shift;
-      }
-      if (kAnswer) {
-        bits.answer |= LaneBits((here == letter_a) & (Load16(at + 5) == letter_r)) << shift;
-      }
+      bits.lf |= LaneBits(here == lf) << shift;
+      odd |= (here == nul) | (here == end_of_file);
+      bits.key |= LaneBits(EndsHere16(at, key, sizeof key / sizeof *key)) << shift;
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
-    crs += BitsSet(bits.cr);
-    if (AnyLane(not_plain[0] | not_plain[1] | not_plain[2] | not_plain[3])) {
-      for (int part = 0; part < 4; ++part) {
-        bits.not_plain |= LaneBits(not_plain[part]) << (16 * part);
-      }
-      return {block, bits.not_plain, crs};
-    }
+    bits.odd = AnyLane(odd);
+    return bits;
   }
-  return {blocks, 0, crs};
+
+  std::uint64_t Answers(const char* bytes) const {
+    std::uint64_t bits = 0;
+    for (int part = 0; part < 4; ++part) {
+      bits |= LaneBits(EndsHere16(bytes + 16 * part, answer, sizeof answer / sizeof *answer))
+              << (16 * part);
+    }
+    return bits;
+  }
+
+  Bytes16 cr = Splat16(kCr);
+  Bytes16 lf = Splat16(kLf);
+  Bytes16 nul = Splat16(0);
+  Bytes16 end_of_file = Splat16(kEndOfFile);
+  Bytes16 key[sizeof Needles{}.key];
+  Bytes16 answer[sizeof Needles{}.answer];
+};
+
+SweptBlocks SweepPortableVector(const char* bytes, std::size_t blocks, std::uint64_t position,
+                                const Needles& needles, LineTally& tally) {
+  return SweepWith<false>(PortableVectorKernel(needles), bytes, blocks, position, tally);
 }
 
 #endif
@@ -165,60 +260,62 @@ KORVA_AVX2 inline __m256i Load32(const char* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-template <bool kKey, bool kAnswer>
-KORVA_AVX2 BlockRun MarkAvx2(const char* bytes, std::size_t blocks, const BlockQuery& query,
-                             BlockMarks marks) {
-  const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCr));
-  const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLf));
-  // Looked up by a byte's low four bits, this gives back the byte itself only for
-  // bytes 0 and 26: every other entry differs in its low four bits, and bytes above
-  // 127 look up 0.
-  const __m256i odd_bytes =
-      _mm256_setr_epi8(0, 2, 3, 4, 5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1, 0, 2, 3, 4, 5,
-                       6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1);
-  const __m256i key_1 = _mm256_set1_epi8(query.key_tail[0]);
-  const __m256i key_2 = _mm256_set1_epi8(query.key_tail[1]);
-  const __m256i key_3 = _mm256_set1_epi8(query.key_tail[2]);
-  const __m256i key_4 = _mm256_set1_epi8(query.key_tail[3]);
-  const __m256i letter_a = _mm256_set1_epi8('A');
-  const __m256i letter_r = _mm256_set1_epi8('R');
-  std::uint64_t crs = 0;
-  std::uint64_t summary = 0;
-  for (std::size_t block = 0; block < blocks; ++block, bytes += kBlockBytes) {
+// Lanes where the word of `size` bytes in `word` ends, compared back from its last
+// byte.
+KORVA_AVX2 inline __m256i EndsHere32(const char* at, const __m256i* word, int size) {
+  __m256i all = _mm256_cmpeq_epi8(Load32(at), word[size - 1]);
+  for (int back = 1; back < size; ++back) {
+    all = _mm256_and_si256(all, _mm256_cmpeq_epi8(Load32(at - back), word[size - 1 - back]));
+  }
+  return all;
+}
+
+struct Avx2Kernel {
+  KORVA_AVX2 explicit Avx2Kernel(const Needles& needles) {
+    for (std::size_t i = 0; i < sizeof needles.key; ++i) {
+      key[i] = _mm256_set1_epi8(needles.key[i]);
+    }
+    for (std::size_t i = 0; i < sizeof needles.answer; ++i) {
+      answer[i] = _mm256_set1_epi8(needles.answer[i]);
+    }
+  }
+
+  KORVA_AVX2 BlockBits Classify(const char* bytes) const {
+    // Looked up by a byte's low four bits, this gives back the byte itself only for
+    // bytes 0 and 26: every other entry differs in its low four bits, and bytes above
+    // 127 look up 0.
+    const __m256i odd_bytes =
+        _mm256_setr_epi8(0, 2, 3, 4, 5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1, 0, 2, 3, 4,
+                         5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1);
+    const __m256i cr = _mm256_set1_epi8(kCr);
+    const __m256i lf = _mm256_set1_epi8(kLf);
     BlockBits bits;
-    __m256i not_plain[2];
+    __m256i odd = _mm256_setzero_si256();
     for (int part = 0; part < 2; ++part) {
       const char* at = bytes + 32 * part;
       const __m256i here = Load32(at);
       const int shift = 32 * part;
       bits.cr |= Bits32(_mm256_cmpeq_epi8(here, cr)) << shift;
-      const __m256i stray_lf =
-          _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(at - 1), cr), _mm256_cmpeq_epi8(here, lf));
-      not_plain[part] =
-          _mm256_or_si256(stray_lf, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_bytes, here), here));
-      if (kKey) {
-        const __m256i key =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 1), key_1),
-                                              _mm256_cmpeq_epi8(Load32(at + 2), key_2)),
-                             _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + 3), key_3),
-                                              _mm256_cmpeq_epi8(Load32(at + 4), key_4)));
-        bits.key |= Bits32(key) << shift;
-      }
-      if (kAnswer) {
-        const __m256i answer = _mm256_and_si256(_mm256_cmpeq_epi8(here, letter_a),
-                                                _mm256_cmpeq_epi8(Load32(at + 5), letter_r));
-        bits.answer |= Bits32(answer) << shift;
-      }
+      bits.lf |= Bits32(_mm256_cmpeq_epi8(here, lf)) << shift;
+      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_bytes, here), here));
+      bits.key |= Bits32(EndsHere32(at, key, sizeof key / sizeof *key)) << shift;
     }
-    StoreBlock<kKey, kAnswer>(bits, block, marks, summary);
-    crs += static_cast<std::uint64_t>(__builtin_popcountll(bits.cr));
-    const __m256i any = _mm256_or_si256(not_plain[0], not_plain[1]);
-    if (!_mm256_testz_si256(any, any)) {
-      bits.not_plain = Bits32(not_plain[0]) | Bits32(not_plain[1]) << 32;
-      return {block, bits.not_plain, crs};
-    }
+    bits.odd = !_mm256_testz_si256(odd, odd);
+    return bits;
   }
-  return {blocks, 0, crs};
+
+  KORVA_AVX2 std::uint64_t Answers(const char* bytes) const {
+    return Bits32(EndsHere32(bytes, answer, sizeof answer / sizeof *answer)) |
+           Bits32(EndsHere32(bytes + 32, answer, sizeof answer / sizeof *answer)) << 32;
+  }
+
+  __m256i key[sizeof Needles{}.key];
+  __m256i answer[sizeof Needles{}.answer];
+};
+
+KORVA_AVX2 SweptBlocks SweepAvx2(const char* bytes, std::size_t blocks, std::uint64_t position,
+                                 const Needles& needles, LineTally& tally) {
+  return SweepWith<true>(Avx2Kernel(needles), bytes, blocks, position, tally);
 }
 
 bool MachineHasAvx2() {
@@ -227,87 +324,28 @@ bool MachineHasAvx2() {
 
 #endif
 
-template <template <bool, bool> class Pick>
-auto ForQuery(const BlockQuery& query) {
-  if (query.key && query.answer) {
-    return Pick<true, true>::function;
-  }
-  if (query.key) {
-    return Pick<true, false>::function;
-  }
-  if (query.answer) {
-    return Pick<false, true>::function;
-  }
-  return Pick<false, false>::function;
-}
-
-template <bool kKey, bool kAnswer>
-struct PickBytewise {
-  static constexpr auto function = &MarkBytewise<kKey, kAnswer>;
-};
-
-#if defined(__GNUC__)
-template <bool kKey, bool kAnswer>
-struct PickPortableVector {
-  static constexpr auto function = &MarkPortableVector<kKey, kAnswer>;
-};
-#endif
-
-#if defined(KORVA_X86)
-template <bool kKey, bool kAnswer>
-struct PickAvx2 {
-  static constexpr auto function = &MarkAvx2<kKey, kAnswer>;
-};
-#endif
-
 }  // namespace
 
-BlockClassifier::BlockClassifier(BlockKernel kernel, const BlockQuery& query) : query_(query) {
-  mark_ = ForQuery<PickBytewise>(query);
+BlockClassifier::BlockClassifier(BlockKernel kernel, const Text& key) : sweep_(&SweepBytewise) {
+  assert(key.size() == sizeof needles_.key && std::none_of(key.begin(), key.end(), IsRuleByte));
+  std::memcpy(needles_.key, key.data(), sizeof needles_.key);
+  std::memcpy(needles_.answer, kAnswered.data(), sizeof needles_.answer);
 #if defined(__GNUC__)
   if (kernel != BlockKernel::kBytewise) {
-    mark_ = ForQuery<PickPortableVector>(query);
+    sweep_ = &SweepPortableVector;
   }
 #endif
 #if defined(KORVA_X86)
   if (kernel == BlockKernel::kWidest && MachineHasAvx2()) {
-    mark_ = ForQuery<PickAvx2>(query);
+    sweep_ = &SweepAvx2;
   }
 #endif
+  (void)kernel;
 }
 
-BlockRun BlockClassifier::Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const {
-  return mark_(bytes, blocks, query_, marks);
-}
-
-MarkedBytes BlockClassifier::MarkBytes(const char* bytes, std::size_t size,
-                                       BlockMarks marks) const {
-  const std::size_t whole_blocks = size / kBlockBytes;
-  const BlockRun run = Mark(bytes, whole_blocks, marks);
-  if (run.plain_blocks < whole_blocks) {
-    return {run.plain_blocks * kBlockBytes + LowestBit(run.not_plain), run.plain_blocks + 1,
-            run.crs};
-  }
-  const std::size_t rest = size % kBlockBytes;
-  if (rest == 0) {
-    return {size, whole_blocks, run.crs};
-  }
-  // The last, partial block is marked from a copy padded with spaces. Its key mark
-  // goes into the summary word by hand, which the kernel began afresh for the copy.
-  char last[1 + kBlockBytes + kBlockOverread];
-  std::memset(last, ' ', sizeof last);
-  std::memcpy(last, bytes + whole_blocks * kBlockBytes - 1, rest + 1);
-  std::uint64_t tail_keyed = 0;
-  const BlockMarks last_marks{marks.cr + whole_blocks, marks.answer + whole_blocks,
-                              marks.key + whole_blocks, &tail_keyed};
-  const BlockRun tail = Mark(last + 1, 1, last_marks);
-  if (query_.key) {
-    std::uint64_t& keyed = marks.keyed_blocks[whole_blocks / 64];
-    keyed = (whole_blocks % 64 == 0 ? 0 : keyed) | (tail_keyed & 1) << (whole_blocks % 64);
-  }
-  const std::size_t plain =
-      tail.plain_blocks == 1 ? size : whole_blocks * kBlockBytes + LowestBit(tail.not_plain);
-  return {plain, whole_blocks + 1, run.crs + tail.crs};
+SweptBlocks BlockClassifier::Sweep(const char* bytes, std::size_t blocks, std::uint64_t position,
+                                   LineTally& tally) const {
+  return sweep_(bytes, blocks, position, needles_, tally);
 }
 
 }  // namespace korva

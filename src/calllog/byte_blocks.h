@@ -1,100 +1,54 @@
 #pragma once
 
 // Classifies the call log 64 bytes at a time, with vector compares where the machine
-// has them, so that the scan can judge whole runs of ordinary lines without looking
-// at each byte in turn.
+// has them, so that the scan can follow the line rule and find the day key and
+// "ANSWER" without looking at each byte in turn.
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
-namespace korva {
+#include "calllog/block_bits.h"
+#include "text/text.h"
 
-// Bit i of a mark word stands for byte i of a block.
-constexpr std::size_t kBlockBytes = 64;
-// A block is read from the byte before it up to this many bytes past its end; those
-// bytes only matter where a mark would have to reach past the run being classified.
-constexpr std::size_t kBlockOverread = 8;
+namespace korva {
 
 // Which instructions classify the blocks. kWidest picks the widest the running
 // machine has; tests pin the others to compare them.
 enum class BlockKernel { kWidest, kPortableVector, kBytewise };
 
-// What the marks are wanted for: where the day key may start (its last four bytes
-// match) and where "ANSWER" may start ('A', and 'R' five bytes on). Every such mark
-// still has to be confirmed against the bytes.
-struct BlockQuery {
-  bool key = false;
-  bool answer = false;
-  char key_tail[4] = {};
-};
+class LineTally;
 
-// One word per block for each kind of mark; `key` and `answer` only when asked for.
-// Bit i of keyed_blocks[w] tells whether block 64 w + i has any key mark.
-struct BlockMarks {
-  std::uint64_t* cr;
-  std::uint64_t* answer;
-  std::uint64_t* key;
-  std::uint64_t* keyed_blocks;
-};
-
-// A run of bytes is plain when it holds no byte 0, no byte 26 and no LF other than
-// one right after a CR: then every CR ends a line and every LF belongs to one.
-struct BlockRun {
-  std::size_t plain_blocks;  // blocks before the first one that is not plain
-  std::uint64_t not_plain;   // in that block, the bytes that are not plain; 0 if none
-  std::uint64_t crs;         // CRs in all the blocks marked, that one included
-};
-
-// What marking a run of bytes of any length found.
-struct MarkedBytes {
-  std::size_t plain_bytes;  // the run's first bytes that are plain
-  std::size_t words;        // mark words written for each kind of mark
-  std::uint64_t crs;        // CRs in all the words written
+// How far a sweep got: the blocks taken, and whether a byte 0 or 26 in the block
+// after them stopped it.
+struct SweptBlocks {
+  std::size_t blocks;
+  bool at_odd_byte;
 };
 
 class BlockClassifier {
  public:
-  BlockClassifier(BlockKernel kernel, const BlockQuery& query);
+  // `key` is five bytes, none of them a CR, an LF, a 0 or a 26 (a day key).
+  BlockClassifier(BlockKernel kernel, const Text& key);
 
-  // Marks `blocks` blocks from `bytes`, stopping after the first block that is not
-  // plain. The byte before the first block counts as the one before an LF there.
-  BlockRun Mark(const char* bytes, std::size_t blocks, BlockMarks marks) const;
+  // Marks the `blocks` blocks from `bytes`, whose first byte is the log's visible
+  // byte `position`, for CRs, LFs, and the last bytes of the key and of "ANSWER", and
+  // hands each block's marks to `tally` in one sweep. It stops before a block that
+  // holds a byte 0 or 26, which the line rule must see first, and after the block
+  // that holds the plan's last line. Bytes 127 mark nothing, and so can pad a last,
+  // partial block.
+  SweptBlocks Sweep(const char* bytes, std::size_t blocks, std::uint64_t position,
+                    LineTally& tally) const;
 
-  // Marks the `size` bytes from `bytes` block by block, stopping after the first block
-  // that is not plain. A last, partial block is marked as if spaces followed the run,
-  // so that no byte after it shows as a mark; the bytes up to kBlockOverread past the
-  // run must be readable.
-  MarkedBytes MarkBytes(const char* bytes, std::size_t size, BlockMarks marks) const;
+  struct Needles {
+    char key[5];
+    char answer[6];
+  };
+  using SweepFunction = SweptBlocks (*)(const char*, std::size_t, std::uint64_t, const Needles&,
+                                        LineTally&);
 
  private:
-  using MarkFunction = BlockRun (*)(const char*, std::size_t, const BlockQuery&, BlockMarks);
-  BlockQuery query_;
-  MarkFunction mark_;
+  Needles needles_;
+  SweepFunction sweep_;
 };
-
-inline std::uint64_t Bit(std::size_t index) {
-  return std::uint64_t{1} << index;
-}
-
-// The builtins leave a word of no bits undefined, and the position they would give is
-// whatever the instruction happens to leave: every caller has a bit set.
-inline std::size_t LowestBit(std::uint64_t word) {
-  assert(word != 0);
-  return static_cast<std::size_t>(__builtin_ctzll(word));
-}
-
-inline std::size_t HighestBit(std::uint64_t word) {
-  assert(word != 0);
-  return 63 - static_cast<std::size_t>(__builtin_clzll(word));
-}
-
-// The number of bits set, without relying on an instruction the machine may lack.
-inline std::uint64_t BitsSet(std::uint64_t word) {
-  word -= (word >> 1) & 0x5555555555555555ULL;
-  word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
-  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  return (word * 0x0101010101010101ULL) >> 56;
-}
 
 }  // namespace korva

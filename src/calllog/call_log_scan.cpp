@@ -1,5 +1,9 @@
 #include "calllog/call_log_scan.h"
 
+#include <memory>
+#include <optional>
+
+#include "calllog/log_pass.h"
 #include "calllog/scan_passes.h"
 #include "platform/dos_path.h"
 #include "text/run_failure.h"
@@ -18,6 +22,43 @@ void RequireLinesOfPassOne(const Text& log_path, const char* pass, std::uint64_t
   }
 }
 
+// Whether the log opened again, as pass 2 would open it, is the log the one read took
+// its lines from with every byte of them in place, as far as the host can tell.
+// Passes 2 and 3 read exactly N lines from the first byte; over such a log they read
+// the very lines the one read judged, so its counts are theirs. That takes:
+// - the same file, not another renamed over the log (a source that cannot tell which
+//   file it reads counts as changed);
+// - no shorter than what was read, and read up to the size it had when opened: a read
+//   that met the end sooner found it cut meanwhile (after a byte 26 nothing counts);
+// - no byte added after a last line that had no ending yet: passes 2 and 3 would read
+//   it as part of that line.
+// Bytes appended after a line's ending lie beyond the N lines, which passes 2 and 3
+// never read either. Bytes rewritten in place, the size kept, show to no open; a
+// board only appends, and the counts are then those of the log as it was read.
+bool StayedAsRead(const std::optional<FileAtOpen>& read, const PassCounts& one_read,
+                  const std::optional<FileAtOpen>& again) {
+  if (!read || !again || !read->SameFileAs(*again) || again->size < one_read.bytes_passed) {
+    return false;
+  }
+  switch (one_read.end) {
+    case PassEnd::kEndOfFileByte:
+      return true;
+    case PassEnd::kAtLineStart:
+      return one_read.bytes_passed == read->size;
+    case PassEnd::kInLine:
+      return one_read.bytes_passed == read->size && again->size == one_read.bytes_passed;
+    case PassEnd::kLastLine:
+      break;
+  }
+  return false;
+}
+
+HourTally TallyOf(const PassCounts& counts) {
+  HourTally hours;
+  hours.calls = counts.answered_by_hour;
+  return hours;
+}
+
 }  // namespace
 
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open) {
@@ -28,19 +69,26 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
                       const ScanTuning& tuning) {
   const Text log_path = CallLogPath(log_directory);
   PassMemory memory(tuning);
-  const auto read_pass = [&](const PassPlan& plan) {
-    return ReadLogPass(*open(log_path), plan, tuning.kernel, memory);
-  };
-  const std::uint64_t lines = read_pass(LineCountPlan()).lines;
+  std::optional<FileAtOpen> read;
+  PassCounts one_read;
+  {
+    const std::unique_ptr<ByteSource> log = open(log_path);
+    read = log->FileOpened();
+    one_read = ReadLogPass(*log, OneReadPlan(today), tuning, memory);
+  }
+  const std::unique_ptr<ByteSource> again = open(log_path);
+  if (StayedAsRead(read, one_read, again->FileOpened())) {
+    return TallyOf(one_read);
+  }
 
-  const PassCounts second = read_pass(TodayCountPlan(lines, today));
+  // The log changed: what the three passes would make of it, the one read as pass 1.
+  const std::uint64_t lines = one_read.lines;
+  const PassCounts second = ReadLogPass(*again, TodayCountPlan(lines, today), tuning, memory);
   RequireLinesOfPassOne(log_path, "2", lines, second.lines);
-
-  const PassCounts third = read_pass(TallyPlan(lines, today, second.lines_of_today));
+  const PassCounts third =
+      ReadLogPass(*open(log_path), TallyPlan(lines, today, second.lines_of_today), tuning, memory);
   RequireLinesOfPassOne(log_path, "3", lines, third.lines);
-  HourTally hours;
-  hours.calls = third.answered_by_hour;
-  return hours;
+  return TallyOf(third);
 }
 
 }  // namespace korva

@@ -11,11 +11,15 @@ namespace korva {
 
 struct ScanTuning;  // calllog/log_pass.h
 
-// Reads LogDirectory + "\gt.log" three times: pass 1 counts its lines N, pass 2 counts
-// today's lines T among exactly N lines, pass 3 reads exactly N lines again and
-// tallies the answered calls among the first T lines of today. A log that is shorter
-// in a later pass is a RunFailure; lines appended after pass 1 are never read. Memory
-// does not grow with the log: each line is judged as it streams past.
+// Tallies today's answered calls in LogDirectory + "\gt.log" as three passes would:
+// pass 1 counts its lines N, pass 2 counts today's lines T among exactly N lines, pass
+// 3 reads exactly N lines again and tallies the answered calls among the first T lines
+// of today. The log is read once for all three, then opened again to see that it is
+// still the file that was read, with every byte read still in place; when it is not
+// (replaced, cut or rewritten meanwhile), passes 2 and 3 follow on the log as it is
+// then, and a log shorter than N lines is a RunFailure. Lines appended after the
+// first read are never read. Memory does not grow with the log: each line is judged
+// as it streams past.
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today,
                       const LogOpener& open = OpenForReading);
 

@@ -2,256 +2,181 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
-#include "calllog/line_judge.h"
-#include "calllog/log_format.h"
-#include "calllog/run_marks.h"
 #include "text/line_rule.h"
 
 namespace korva {
 namespace {
 
-// Whether `text` stands at `bytes`; the key and "ANSWER" are short enough to compare
-// in one load and a byte or two.
-inline bool SameBytes(const char* bytes, const Text& text) {
-  std::uint32_t got = 0;
-  std::uint32_t want = 0;
-  std::memcpy(&got, bytes, 4);
-  std::memcpy(&want, text.data(), 4);
-  if (got != want) {
-    return false;
+// What the block marks see before the log's first byte and after its last: no CR, LF,
+// byte 0 or 26, and no byte of the day key or of "ANSWER", so it marks nothing.
+constexpr char kOutsideTheLog = '\x7F';
+
+// The first byte 0 or 26 at or after `from`, or `end`.
+const char* FirstOddByte(const char* from, const char* end) {
+  const void* zero = std::memchr(from, 0, static_cast<std::size_t>(end - from));
+  const char* const stop = zero != nullptr ? static_cast<const char*>(zero) : end;
+  const void* end_of_file = std::memchr(from, kEndOfFile, static_cast<std::size_t>(stop - from));
+  return end_of_file != nullptr ? static_cast<const char*>(end_of_file) : stop;
+}
+
+// Past the bytes 0 at `from`, eight at a time where it can: a hole in a sparse log
+// reads as bytes 0, and may be long.
+const char* PastZeros(const char* from, const char* end) {
+  std::uint64_t word = 0;
+  while (end - from >= 8 && (std::memcpy(&word, from, 8), word == 0)) {
+    from += 8;
   }
-  for (std::size_t i = 4; i < text.size(); ++i) {
-    if (bytes[i] != text[i]) {
-      return false;
+  while (from < end && *from == '\0') {
+    ++from;
+  }
+  return from;
+}
+
+// Takes the bytes 0 out of the `size` bytes at `bytes`, up to the first byte 26, and
+// gives how many visible bytes are left; `ended` tells whether a byte 26 cut them.
+std::size_t DropInvisible(char* bytes, std::size_t size, bool& ended) {
+  char* kept = bytes;
+  const char* from = bytes;
+  const char* const end = bytes + size;
+  while (from < end) {
+    const char* const odd = FirstOddByte(from, end);
+    std::memmove(kept, from, static_cast<std::size_t>(odd - from));
+    kept += odd - from;
+    if (odd == end) {
+      break;
     }
+    if (*odd == kEndOfFile) {
+      ended = true;
+      break;
+    }
+    from = PastZeros(odd, end);
   }
-  return true;
+  return static_cast<std::size_t>(kept - bytes);
 }
 
-// The key can be looked for block-wise only when no byte of it means something to
-// the line rule and it has the five bytes of a day key.
-bool KeySuitsBlocks(const Text& key) {
-  return key.size() == 5 && std::none_of(key.begin(), key.end(), IsRuleByte);
-}
-
-// One pass: the line rule, taken over whole runs of plain lines by the block marks,
-// and what the plan counts of the lines.
+// One pass. The window holds the visible bytes not yet dropped: the part of a block
+// that the read before left over, then what the last read gave. Whole blocks are
+// marked and taken; what is left of a block goes before the next read.
 class LogPass {
  public:
-  LogPass(ByteSource& log, const PassPlan& plan, BlockKernel kernel, PassMemory& memory)
+  LogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning, PassMemory& memory)
       : log_(log),
-        plan_(plan),
-        judge_(plan.key, plan.tally_answered),
-        // A pass that may take no line has nothing to read: the first line it met
-        // would already be one past its last.
-        done_(plan.line_limit == 0),
-        buffer_bytes_(memory.BufferBytes()),
-        bytes_(memory.Buffer()),
-        blocks_enabled_(plan.key.empty() || KeySuitsBlocks(plan.key)),
-        classifier_(kernel, MakeQuery(plan)),
-        marks_(memory.Marks()) {}
+        classifier_(tuning.kernel, plan.key),
+        memory_(memory),
+        tally_(plan, tuning.long_line_bytes),
+        window_(memory.ReadArea()) {
+    std::memset(window_ - PassMemory::kFront, kOutsideTheLog, PassMemory::kFront);
+    tally_.SetWindow(window_, 0);
+  }
 
   PassCounts Run() {
-    while (!done_) {
-      const std::size_t got = log_.Read(bytes_, buffer_bytes_);
+    // A pass that may take no line has nothing to read: the first line it met would
+    // already be one past its last.
+    while (!tally_.TookLastLine() && !ended_) {
+      const std::size_t got = log_.Read(memory_.ReadArea(), memory_.ReadAreaBytes());
       if (got == 0) {
-        EndOfInput();
         break;
       }
-      // The block reads look a few bytes past what was read.
-      std::memset(bytes_ + got, ' ', kBlockOverread);
-      TakeChunk(got);
+      size_ += got;
+      TakeWholeBlocks();
+      if (!tally_.TookLastLine() && !ended_) {
+        CarryRest();
+      }
     }
-    return counts_;
-  }
-
-  // The line splitter hands over the bytes of each line and its end.
-  void Piece(const char* bytes, std::size_t count) {
-    if (WantsLinesOfToday()) {
-      judge_.Take(bytes, count);
-    }
-  }
-
-  void End() {
-    judge_.End();
-    if (WantsLinesOfToday() && judge_.HasKey()) {
-      // The hour is read only of a line it counts for.
-      const bool answered = plan_.tally_answered && judge_.HasAnswer();
-      CountLineOfToday(answered, answered ? judge_.Hour() : 0);
-    }
-    judge_.Reset();
-    ++counts_.lines;
-    done_ = counts_.lines == plan_.line_limit;
+    const PassEnd end = TakeTheEnd();
+    PassCounts counts = tally_.Counts();
+    counts.bytes_passed = log_.BytesPassed();
+    counts.end = end;
+    return counts;
   }
 
  private:
-  static BlockQuery MakeQuery(const PassPlan& plan) {
-    BlockQuery query;
-    query.key = !plan.key.empty();
-    query.answer = plan.tally_answered && plan.answers_from_block_marks;
-    if (query.key && plan.key.size() >= 5) {
-      std::memcpy(query.key_tail, plan.key.data() + 1, 4);
-    }
-    return query;
-  }
-
-  bool WantsLinesOfToday() const {
-    return !plan_.key.empty() && counts_.lines_of_today < plan_.most_lines_of_today;
-  }
-
-  void TakeChunk(std::size_t size) {
-    std::size_t at = 0;
-    while (at < size && !done_) {
-      if (blocks_enabled_ && splitter_.AtLineStart()) {
-        const std::size_t after = TakePlainLines(at, size);
-        if (after > at) {
-          at = after;
-          continue;
-        }
+  // The input has ended, or the plan's last line was taken: the log's last bytes,
+  // fewer than a block, and the line they end.
+  PassEnd TakeTheEnd() {
+    if (!tally_.TookLastLine()) {
+      TakeLastBlock();
+      const std::uint64_t end = position_ + size_;
+      const PassEnd how = ended_               ? PassEnd::kEndOfFileByte
+                          : tally_.InLine(end) ? PassEnd::kInLine
+                                               : PassEnd::kAtLineStart;
+      tally_.EndInput(end);
+      if (!tally_.TookLastLine()) {
+        return how;
       }
-      at += splitter_.Take(bytes_ + at, size - at, *this);
-      done_ = done_ || splitter_.Ended();
     }
+    return PassEnd::kLastLine;
   }
 
-  // The end of input ends the line in progress; nothing is read after it.
-  void EndOfInput() {
-    splitter_.EndInput(*this);
-    done_ = true;
-  }
-
-  // A line of today; its answer counts where the plan tallies them and it has an hour.
-  void CountLineOfToday(bool answered, int hour) {
-    if (counts_.lines_of_today >= plan_.most_lines_of_today) {
-      return;
-    }
-    ++counts_.lines_of_today;
-    if (plan_.tally_answered && answered && hour != 0) {
-      ++counts_.answered_by_hour[static_cast<std::size_t>(hour - 1)];
-    }
-  }
-
-  // ---- Whole runs of plain lines, judged from the block marks ----
-
-  // From a line start, takes the longest run of whole plain lines before `end` whose
-  // last ending is known to be complete; gives where it stopped (`at` when there is
-  // none).
-  std::size_t TakePlainLines(std::size_t at, std::size_t end) {
-    run_ = bytes_ + at;
-    if (!MayHoldWholeLine(end - at)) {
-      return at;
-    }
-    // An LF that begins a line is part of it, so such a run has no plain bytes.
-    const std::size_t plain = run_[0] == kLf ? 0 : marks_.Mark(classifier_, run_, end - at);
-    std::size_t run_end = EndOfLastLineBefore(plain);
-    if (run_end == 0) {
-      return at;
-    }
-    std::uint64_t lines = marks_.CrsBefore(run_end);
-    const std::uint64_t lines_left = plan_.line_limit - counts_.lines;
-    if (lines > lines_left) {
-      // The pass takes no line after its last one, not even the LF of its ending.
-      run_end = marks_.PositionOfCr(lines_left) + 1;
-      lines = lines_left;
-    }
-    if (WantsLinesOfToday()) {
-      JudgeLinesOfToday(run_end);
-    }
-    counts_.lines += lines;
-    done_ = counts_.lines == plan_.line_limit;
-    return at + run_end;
-  }
-
-  // A run takes a line only where a CR stands before its last byte: with reads of a
-  // few bytes most runs have none, and need no marking.
-  bool MayHoldWholeLine(std::size_t size) const {
-    return size >= 2 && std::memchr(run_, kCr, size - 1) != nullptr;
-  }
-
-  // Where the last line ending before `plain` ends, or 0 when there is none. A CR at
-  // the very end of the plain bytes could still be followed by an LF, so it is left
-  // for later.
-  std::size_t EndOfLastLineBefore(std::size_t plain) const {
-    return plain < 2 ? 0 : marks_.LineStart(plain - 1);
-  }
-
-  // Every line of the run that holds the key counts once, at its first key. Neither
-  // the key nor "ANSWER" holds a CR, so each match lies within one line.
-  void JudgeLinesOfToday(std::size_t run_end) {
-    std::size_t line_end = 0;  // of the last line of today; keys before it are done
-    marks_.VisitKeyMarks([&](std::size_t at) {
-      if (at >= run_end || !WantsLinesOfToday()) {
-        return false;
+  void TakeWholeBlocks() {
+    while (size_ - at_ >= kBlockBytes && !tally_.TookLastLine()) {
+      const std::size_t blocks = (size_ - at_) / kBlockBytes;
+      const SweptBlocks swept = classifier_.Sweep(window_ + at_, blocks, position_ + at_, tally_);
+      at_ += kBlockBytes * swept.blocks;
+      if (swept.at_odd_byte) {
+        size_ = at_ + DropInvisible(window_ + at_, size_ - at_, ended_);
       }
-      if (at >= line_end && SameBytes(run_ + at, plan_.key)) {
-        line_end = marks_.NextCr(at);
-        JudgeLineOfToday(at, line_end);
-      }
-      return true;
-    });
+    }
   }
 
-  void JudgeLineOfToday(std::size_t key_at, std::size_t line_end) {
-    if (!plan_.tally_answered) {
-      CountLineOfToday(false, 0);
-      return;
-    }
-    const std::size_t start = marks_.LineStart(key_at);
-    const bool answered = HoldsAnswer(start, line_end);
-    CountLineOfToday(answered, answered ? HourOfLineStart(run_ + start, line_end - start) : 0);
+  // The bytes after the last whole block, with those its marks look back at, go
+  // right before the read area, where the next read goes on from them.
+  void CarryRest() {
+    const std::size_t rest = size_ - at_;
+    tally_.DropBefore(position_ + at_);
+    char* const area = memory_.ReadArea();
+    std::memmove(area - rest - kLookBack, window_ + at_ - kLookBack, rest + kLookBack);
+    position_ += at_;
+    window_ = area - rest;
+    size_ = rest;
+    at_ = 0;
+    tally_.SetWindow(window_, position_);
   }
 
-  bool HoldsAnswer(std::size_t start, std::size_t end) const {
-    if (plan_.answers_from_block_marks) {
-      return marks_.AnyAnswerMark(
-          start, end, [this](std::size_t at) { return SameBytes(run_ + at, kAnswered); });
-    }
-    const char* at = run_ + start;
-    const char* const stop = run_ + end;
-    while ((at = static_cast<const char*>(std::memchr(at, 'A', stop - at))) != nullptr &&
-           stop - at >= static_cast<std::ptrdiff_t>(kAnswered.size())) {
-      if (SameBytes(at, kAnswered)) {
-        return true;
+  // The log's last bytes, fewer than a block, are marked from a copy padded with
+  // bytes that mark nothing; bytes 0 and 26 among them are dealt with first.
+  void TakeLastBlock() {
+    while (size_ > at_ && !tally_.TookLastLine()) {
+      const std::size_t rest = size_ - at_;
+      char last[kLookBack + kBlockBytes];
+      std::memset(last, kOutsideTheLog, sizeof last);
+      std::memcpy(last, window_ + at_ - kLookBack, kLookBack + rest);
+      const SweptBlocks swept = classifier_.Sweep(last + kLookBack, 1, position_ + at_, tally_);
+      if (swept.at_odd_byte) {
+        size_ = at_ + DropInvisible(window_ + at_, rest, ended_);
+      } else {
+        at_ = size_;
       }
-      ++at;
     }
-    return false;
   }
 
   ByteSource& log_;
-  const PassPlan& plan_;
-  LineJudge judge_;
-  PassCounts counts_;
-  bool done_;
-  LineSplitter splitter_;
-
-  std::size_t buffer_bytes_;
-  char* bytes_;
-  const char* run_ = nullptr;
-  bool blocks_enabled_;
   BlockClassifier classifier_;
-  RunMarks& marks_;
+  PassMemory& memory_;
+  LineTally tally_;
+
+  char* window_;
+  std::size_t size_ = 0;        // visible bytes in the window
+  std::size_t at_ = 0;          // of them, those marked and taken
+  std::uint64_t position_ = 0;  // the log's visible byte at window_[0]
+  bool ended_ = false;          // a byte 26 ended the input
 };
 
 }  // namespace
 
 PassMemory::PassMemory(const ScanTuning& tuning)
     : buffer_bytes_(std::max<std::size_t>(tuning.buffer_bytes, 1)),
-      storage_(new char[kFrontPad + buffer_bytes_ + kBackPad]),
-      marks_(buffer_bytes_) {
-  std::memset(storage_.get(), ' ', kFrontPad);
-}
+      storage_(new char[kFront + buffer_bytes_]) {}
 
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning) {
   PassMemory memory(tuning);
-  return ReadLogPass(log, plan, tuning.kernel, memory);
+  return ReadLogPass(log, plan, tuning, memory);
 }
 
-PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, BlockKernel kernel,
+PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning,
                        PassMemory& memory) {
-  return LogPass(log, plan, kernel, memory).Run();
+  return LogPass(log, plan, tuning, memory).Run();
 }
 
 }  // namespace korva

@@ -4,8 +4,11 @@
 
 namespace korva {
 
-PassPlan LineCountPlan() {
-  return PassPlan{};
+PassPlan OneReadPlan(CalendarDay today) {
+  PassPlan plan;
+  plan.key = DayKey(today);
+  plan.tally_answered = true;
+  return plan;
 }
 
 PassPlan TodayCountPlan(std::uint64_t lines, CalendarDay today) {
@@ -22,8 +25,6 @@ PassPlan TallyPlan(std::uint64_t lines, CalendarDay today, std::uint64_t lines_o
   PassPlan plan = TodayCountPlan(lines, today);
   plan.most_lines_of_today = lines_of_today;
   plan.tally_answered = true;
-  // In a log of years today's lines are few, and each is looked through on its own.
-  plan.answers_from_block_marks = lines_of_today >= lines / 8;
   return plan;
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 
-// The plans of the scan's three passes over the call log, for the scan itself and for
-// the benchmark that times each pass alone.
+// The plans of the scan's passes over the call log, for the scan itself and for the
+// benchmark that times each alone.
 
 #include <cstdint>
 
-#include "calllog/log_pass.h"
+#include "calllog/line_tally.h"
 #include "platform/local_date.h"
 
 namespace korva {
 
-// Pass 1: counts the log's lines N.
-PassPlan LineCountPlan();
+// The one read: counts the log's lines N and today's lines T, and tallies the
+// answered calls among them.
+PassPlan OneReadPlan(CalendarDay today);
 
-// Pass 2: counts today's lines T among exactly N lines.
+// Pass 2, when the log changed after the one read: counts today's lines T among
+// exactly N lines.
 PassPlan TodayCountPlan(std::uint64_t lines, CalendarDay today);
 
 // Pass 3: reads exactly N lines again and tallies the answered calls among the first

@@ -1,6 +1,7 @@
-// The fast scan against a deliberately simple one that reads every line byte by byte
-// with LineReader and keeps today's lines as texts, over random logs built to put
-// line endings, bytes 0 and 26, keys and "ANSWER" on every edge of the reads.
+// The fast scan, which reads the log once, against the three passes read in a
+// deliberately simple way, every line byte by byte with LineReader and today's lines
+// kept as texts, over random logs built to put line endings, bytes 0 and 26, keys and
+// "ANSWER" on every edge of the reads, and logs that change while they are read.
 
 #include <gtest/gtest.h>
 
@@ -157,28 +158,60 @@ struct Reading {
   std::size_t buffer_bytes;
   std::size_t source_chunk;  // the most one read of the source gives
   BlockKernel kernel;
+  std::uint64_t long_line_bytes;
 };
 
-const Reading kReadings[] = {
-    {7, 1 << 20, BlockKernel::kWidest},
-    {64, 1 << 20, BlockKernel::kWidest},
-    {64, 13, BlockKernel::kBytewise},
-    {200, 1 << 20, BlockKernel::kPortableVector},
-    {1000, 333, BlockKernel::kWidest},
-    {4096, 1 << 20, BlockKernel::kBytewise},
-    {256 * 1024, 1 << 20, BlockKernel::kWidest},
-    {256 * 1024, 1 << 20, BlockKernel::kPortableVector},
+// Every kernel at every read size: reads of a few bytes, so that every line meets
+// their edges; a source that gives less than was asked; the usual size. Each with
+// lines long from the usual length, and from a length most lines of these logs reach.
+std::vector<Reading> AllReadings() {
+  const std::pair<std::size_t, std::size_t> sizes[] = {
+      {7, 1 << 20},    {64, 1 << 20},         {64, 13}, {200, 1 << 20}, {1000, 333},
+      {4096, 1 << 20}, {256 * 1024, 1 << 20},
+  };
+  std::vector<Reading> readings;
+  for (const auto& [buffer_bytes, source_chunk] : sizes) {
+    for (const BlockKernel kernel :
+         {BlockKernel::kWidest, BlockKernel::kPortableVector, BlockKernel::kBytewise}) {
+      for (const std::uint64_t long_line : {ScanTuning{}.long_line_bytes, std::uint64_t{40}}) {
+        readings.push_back({buffer_bytes, source_chunk, kernel, long_line});
+      }
+    }
+  }
+  return readings;
+}
+
+const std::vector<Reading> kReadings = AllReadings();
+
+// The log as one open of it finds it: which file it is (file 1, or another renamed
+// over it) and the size the open reports (more than its bytes for a log cut while
+// it was read).
+struct LogAtOpen {
+  std::string bytes;
+  std::uint64_t file = 1;
+  std::uint64_t size_at_open = 0;
 };
 
-// The scan of logs that may differ from pass to pass; RunFailure shows as all ones.
-HourTally FastScan(const std::vector<std::string>& passes, CalendarDay today,
-                   const Reading& reading) {
+std::vector<LogAtOpen> AsOneFile(const std::vector<std::string>& passes) {
+  std::vector<LogAtOpen> opens;
+  for (const std::string& bytes : passes) {
+    opens.push_back({bytes, 1, bytes.size()});
+  }
+  return opens;
+}
+
+// The scan of a log that may change from one open to the next; RunFailure shows as all
+// ones.
+HourTally FastScan(const std::vector<LogAtOpen>& opens, CalendarDay today, const Reading& reading) {
   std::size_t opened = 0;
   const LogOpener open = [&](const Text&) -> std::unique_ptr<ByteSource> {
-    const std::string& bytes = passes[std::min(opened++, passes.size() - 1)];
-    return std::make_unique<MemorySource>(bytes, reading.source_chunk);
+    const LogAtOpen& log = opens[std::min(opened++, opens.size() - 1)];
+    auto source = std::make_unique<MemorySource>(log.bytes, reading.source_chunk);
+    source->AsFile(log.file, log.size_at_open);
+    return source;
   };
-  return ScanCallLog("logs", today, open, ScanTuning{reading.buffer_bytes, reading.kernel});
+  return ScanCallLog("logs", today, open,
+                     ScanTuning{reading.buffer_bytes, reading.kernel, reading.long_line_bytes});
 }
 
 HourTally Guarded(const std::function<HourTally()>& scan) {
@@ -191,15 +224,23 @@ HourTally Guarded(const std::function<HourTally()>& scan) {
   }
 }
 
-void ExpectSameTally(const std::vector<std::string>& passes, CalendarDay today,
-                     const std::string& what) {
+// The scan of `opens` tallies what the three passes would over `passes`, on every
+// kernel and read size.
+void ExpectTally(const std::vector<LogAtOpen>& opens, const std::vector<std::string>& passes,
+                 CalendarDay today, const std::string& what) {
   const HourTally expected = Guarded([&] { return ReferenceScan(passes, today); });
   for (const Reading& reading : kReadings) {
-    const HourTally got = Guarded([&] { return FastScan(passes, today, reading); });
+    const HourTally got = Guarded([&] { return FastScan(opens, today, reading); });
     ASSERT_EQ(got.calls, expected.calls)
         << what << ", buffer " << reading.buffer_bytes << ", source chunk " << reading.source_chunk
-        << ", kernel " << static_cast<int>(reading.kernel);
+        << ", kernel " << static_cast<int>(reading.kernel) << ", long lines from "
+        << reading.long_line_bytes;
   }
+}
+
+void ExpectSameTally(const std::vector<std::string>& passes, CalendarDay today,
+                     const std::string& what) {
+  ExpectTally(AsOneFile(passes), passes, today, what);
 }
 
 TEST(ScanDifferential, PlainLogs) {
@@ -247,25 +288,62 @@ TEST(ScanDifferential, KeysOfJanuaryToSeptember) {
   }
 }
 
-// Logs cut short, grown or rewritten between the passes.
-TEST(ScanDifferential, LogsThatChangeBetweenPasses) {
-  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+// Logs grown, cut, renamed over or rewritten shorter after the one read, or cut while
+// it reads them: the same tally as the three passes over the log as each open finds
+// it. (A cut can only be seen where it takes away bytes the one read took, which a
+// byte 26 may have stopped early.)
+TEST(ScanDifferential, LogsThatChangeWhileTheyAreRead) {
+  for (std::uint32_t seed = 1; seed <= 80; ++seed) {
     LogMaker maker(seed + 9000);
     const std::string log = maker.Log(maker.Below(800), 5);
     std::vector<std::string> passes = {log, log, log};
-    const std::size_t changed = 1 + maker.Below(2);
-    switch (maker.Below(3)) {
-      case 0:
-        passes[changed].resize(maker.Below(log.size() + 1));
+    std::vector<LogAtOpen> opens = AsOneFile(passes);
+    const std::string other = maker.Log(maker.Below(800), 5);
+    const std::size_t taken = std::min(log.size(), log.find('\x1A'));
+    const std::size_t cut = maker.Below(taken + 1);
+    switch (maker.Below(5)) {
+      case 0:  // appended to, once or twice
+        passes[1] += maker.Log(1 + maker.Below(50), 5);
+        passes[2] = passes[1] + (maker.Below(2) ? maker.Log(1 + maker.Below(50), 5) : "");
+        opens = AsOneFile(passes);
         break;
-      case 1:
-        passes[changed] += maker.Log(1 + maker.Below(50), 5);
+      case 1:  // cut
+        passes[1].resize(cut);
+        passes[2] = passes[1];
+        opens = AsOneFile(passes);
         break;
-      default:
-        passes[changed] = maker.Log(maker.Below(800), 5);
+      case 2:  // another file renamed over it, which may then be cut for pass 3
+        passes[1] = passes[2] = other;
+        passes[2].resize(maker.Below(2) ? other.size() : maker.Below(other.size() + 1));
+        opens = {{log, 1, log.size()},
+                 {passes[1], 2, passes[1].size()},
+                 {passes[2], 2, passes[2].size()}};
+        break;
+      case 3:  // rewritten in place, and shorter than what the one read took
+        passes[1] = passes[2] =
+            other.substr(0, std::min(other.size(), taken > 0 ? maker.Below(taken) : 0));
+        opens = AsOneFile(passes);
+        break;
+      default:  // cut while the one read reads it: fewer bytes than its size said
+        passes = {log.substr(0, cut), log.substr(0, cut), log.substr(0, cut)};
+        opens = AsOneFile(passes);
+        opens[0].size_at_open = log.size() + 1;
         break;
     }
-    ExpectSameTally(passes, {12, 25}, "seed " + std::to_string(seed));
+    ExpectTally(opens, passes, {12, 25}, "seed " + std::to_string(seed));
+  }
+}
+
+// A log rewritten in place to a size no smaller is the file it was to every open:
+// what the one read found stands, as the three passes would give had the rewrite come
+// after them.
+TEST(ScanDifferential, LogsRewrittenInPlaceKeepWhatTheOneReadFound) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    LogMaker maker(seed + 12000);
+    const std::string log = maker.Log(maker.Below(800), 5);
+    std::string other = maker.Log(maker.Below(800), 5);
+    other.resize(std::max(other.size(), log.size()), 'x');
+    ExpectTally(AsOneFile({log, other}), {log}, {12, 25}, "seed " + std::to_string(seed));
   }
 }
 

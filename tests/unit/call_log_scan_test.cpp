@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,25 +17,48 @@ namespace {
 
 using testing::MemorySource;
 
-// A log in memory that may change between the scan's three passes.
-struct ChangingLog {
-  explicit ChangingLog(std::vector<std::string> bytes_of_each_pass)
-      : passes(std::move(bytes_of_each_pass)) {}
+// The log as one open of it finds it: its bytes; which file it is (file 1, or another
+// renamed over it); and the size the open reports, which is more than the bytes when
+// the log was cut while it was read.
+struct LogAtOpen {
+  LogAtOpen(std::string log_bytes, std::uint64_t file_number = 1,
+            std::optional<std::uint64_t> reported_size = std::nullopt)
+      : bytes(std::move(log_bytes)),
+        file(file_number),
+        size_at_open(reported_size.value_or(bytes.size())) {}
+  LogAtOpen(const char* log_bytes) : LogAtOpen(std::string(log_bytes)) {}
 
-  std::vector<std::string> passes;
+  std::string bytes;
+  std::uint64_t file;
+  std::uint64_t size_at_open;
+};
+
+// Another file renamed over the log.
+constexpr std::uint64_t kReplaced = 2;
+
+// A log in memory that may change from one open to the next; the last entry stands
+// for every later open.
+struct ChangingLog {
+  explicit ChangingLog(std::vector<LogAtOpen> log_at_each_open)
+      : opens(std::move(log_at_each_open)) {}
+
+  std::vector<LogAtOpen> opens;
   std::vector<std::string> paths;
   std::size_t chunk = 1 << 20;
 
   LogOpener Opener() {
     return [this](const std::string& path) -> std::unique_ptr<ByteSource> {
       paths.push_back(path);
-      const std::string& bytes = passes[std::min(paths.size(), passes.size()) - 1];
-      return std::make_unique<MemorySource>(bytes, chunk);
+      const LogAtOpen& log = opens[std::min(paths.size(), opens.size()) - 1];
+      auto source = std::make_unique<MemorySource>(log.bytes, chunk);
+      source->AsFile(log.file, log.size_at_open);
+      return source;
     };
   }
 };
 
-// Gives out its bytes in one read and adds up how many it gave.
+// Gives out its bytes in one read and adds up how many it gave; it cannot tell which
+// file it reads.
 class CountingSource final : public ByteSource {
  public:
   CountingSource(const std::string& bytes, std::size_t& given) : bytes_(bytes), given_(given) {}
@@ -83,14 +107,15 @@ TEST(ScanCallLog, KeysJanuaryToSeptemberWithASpace) {
   EXPECT_EQ(Scan(log, {3, 5}).calls, expected.calls);
 }
 
-TEST(ScanCallLog, StopsAtByte26AndOpensTheLogThreeTimes) {
+// Read once, then opened again only to see that it is the file that was read.
+TEST(ScanCallLog, StopsAtByte26AndOpensTheLogTwiceWhenItStaysAsItWas) {
   ChangingLog changing{
       {"12-25 01:00 ANSWER\r\n\x1A"
        "12-25 02:00 ANSWER\r\n"}};
   const HourTally tally = ScanCallLog("c:\\logs", {12, 25}, changing.Opener());
   EXPECT_EQ(tally.Calls(1), 1u);
   EXPECT_EQ(tally.Calls(2), 0u);
-  EXPECT_EQ(changing.paths, std::vector<std::string>(3, "c:\\logs\\gt.log"));
+  EXPECT_EQ(changing.paths, std::vector<std::string>(2, "c:\\logs\\gt.log"));
 }
 
 TEST(ScanCallLog, EmptyLogGivesAnEmptyTally) {
@@ -101,34 +126,79 @@ TEST(ScanCallLog, EmptyLogGivesAnEmptyTally) {
             HourTally{}.calls);
 }
 
-TEST(ScanCallLog, ALogChangedBetweenPassesNeverBreaksTheCounts) {
+// Each change gives what the three passes give when it comes where the row says: the
+// one read is pass 1, and its second open is pass 2's.
+TEST(ScanCallLog, ALogChangedWhileItIsReadGivesWhatThreePassesWould) {
   const std::string two_lines = "12-25 01:00 ANSWER\r\nx\r\n";
-  // Shorter in pass 2 or in pass 3: the run fails.
-  ChangingLog shorter_in_pass_2{{two_lines, "12-25 01:00 ANSWER\r\n"}};
-  EXPECT_THROW(ScanCallLog("d", {12, 25}, shorter_in_pass_2.Opener()), RunFailure);
-  ChangingLog shorter_in_pass_3{{two_lines, two_lines, "x\r\n"}};
-  EXPECT_THROW(ScanCallLog("d", {12, 25}, shorter_in_pass_3.Opener()), RunFailure);
-
-  // Lines appended after pass 1 are never read.
-  ChangingLog longer{{two_lines, two_lines + "12-25 02:00 ANSWER\r\n"}};
-  EXPECT_EQ(ScanCallLog("d", {12, 25}, longer.Opener()).Calls(2), 0u);
-
-  // Rewritten in place with more lines of today in pass 3 than pass 2 counted: only
-  // as many as were counted are taken.
-  ChangingLog rewritten{{two_lines, two_lines, "12-25 03:00 ANSWER\r\n12-25 04:00 ANSWER\r\n"}};
-  const HourTally tally = ScanCallLog("d", {12, 25}, rewritten.Opener());
-  EXPECT_EQ(tally.Calls(3), 1u);
-  EXPECT_EQ(tally.Calls(4), 0u);
-
-  // Fewer lines of today in pass 3: the empty places count nowhere.
-  ChangingLog fewer{{two_lines, two_lines, "x\r\nx\r\n"}};
-  EXPECT_EQ(ScanCallLog("d", {12, 25}, fewer.Opener()).calls, HourTally{}.calls);
+  const std::string today_twice = "12-25 03:00 ANSWER\r\n12-25 04:00 ANSWER\r\n";
+  const std::string open_last_line = "12-25 01:00 ANSWER\r\n12-25 02:00 ANS";
+  constexpr bool kFails = true;
+  const struct {
+    const char* change;
+    std::vector<LogAtOpen> opens;
+    bool fails;
+    std::vector<int> answered_hours;  // one call each
+    std::size_t opened;
+  } rows[] = {
+      // Between the passes:
+      {"shorter for pass 2", {two_lines, "12-25 01:00 ANSWER\r\n"}, kFails, {}, 2},
+      {"renamed over, and shorter for pass 3",
+       {two_lines, {two_lines, kReplaced}, {"x\r\n", kReplaced}},
+       kFails,
+       {},
+       3},
+      {"lines appended after pass 1 are never read",
+       {two_lines, two_lines + "12-25 02:00 ANSWER\r\n"},
+       !kFails,
+       {1},
+       2},
+      {"more lines of today for pass 3 than pass 2 counted: only as many are taken",
+       {two_lines, {two_lines, kReplaced}, {today_twice, kReplaced}},
+       !kFails,
+       {3},
+       3},
+      {"fewer lines of today for pass 3: the empty places count nowhere",
+       {two_lines, {two_lines, kReplaced}, {"x\r\nx\r\n", kReplaced}},
+       !kFails,
+       {},
+       3},
+      // While the one read reads it:
+      {"appended to a last line that had no ending yet: passes 2 and 3 read it whole",
+       {open_last_line, open_last_line + "WER\r\n"},
+       !kFails,
+       {1, 2},
+       3},
+      {"cut while read: the lines it had by then",
+       {{"12-25 01:00 ANSWER\r\n", 1, two_lines.size()}, "12-25 01:00 ANSWER\r\n"},
+       !kFails,
+       {1},
+       3},
+      {"replaced by a rename", {two_lines, {today_twice, kReplaced}}, !kFails, {3, 4}, 3},
+      {"rewritten shorter", {two_lines, "x\r\n"}, kFails, {}, 2},
+      // Bytes rewritten in place, the size kept: nothing tells them from a rewrite
+      // after the run, which is what the tally shows.
+      {"rewritten in place", {two_lines, "12-25 07:00 ANSWER\r\ny\r\n"}, !kFails, {1}, 2},
+  };
+  for (const auto& row : rows) {
+    ChangingLog changing{row.opens};
+    HourTally expected;
+    for (const int hour : row.answered_hours) {
+      ++expected.calls[static_cast<std::size_t>(hour - 1)];
+    }
+    if (row.fails) {
+      EXPECT_THROW(ScanCallLog("d", {12, 25}, changing.Opener()), RunFailure) << row.change;
+    } else {
+      EXPECT_EQ(ScanCallLog("d", {12, 25}, changing.Opener()).calls, expected.calls) << row.change;
+    }
+    EXPECT_EQ(changing.paths.size(), row.opened) << row.change;
+  }
 }
 
-// A log that holds no line when it is counted and lines by the time it is read again:
-// the later passes may take no line, so they read nothing, whatever the size of the
-// reads and however the blocks are classified. The first line is longer than a block,
-// so no CR stands in the block the scan starts in.
+// A log that holds no line when it is counted and lines by the time it is read again,
+// from a source that cannot tell whether it is the same file: passes 2 and 3 follow,
+// and may take no line, so they read nothing, whatever the size of the reads and
+// however the blocks are classified. The first line is longer than a block, so no CR
+// stands in the block the scan starts in.
 TEST(ScanCallLog, ALogOfNoLinesIsNotReadAgainWhenLinesAppear) {
   const std::string lines = std::string(70, 'x') + "\r\n12-25 01:00 ANSWER\r\n";
   const struct {

@@ -107,10 +107,13 @@ TEST(ScanCallLog, SaysWhichPassFoundTheLogShorter) {
              "pass 1 counted 2"},
   };
   for (const auto& row : rows) {
+    // After the first read, every open finds another file renamed over the log.
     std::size_t opened = 0;
     const LogOpener open = [&](const std::string&) -> std::unique_ptr<ByteSource> {
-      const std::string& bytes = row.passes[std::min(opened++, row.passes.size() - 1)];
-      return std::make_unique<testing::MemorySource>(bytes);
+      const std::string& bytes = row.passes[std::min(opened, row.passes.size() - 1)];
+      auto source = std::make_unique<testing::MemorySource>(bytes);
+      source->AsFile(opened++ == 0 ? 1 : 2, bytes.size());
+      return source;
     };
     try {
       ScanCallLog("d", {12, 25}, open);
