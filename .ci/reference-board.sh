@@ -18,24 +18,36 @@ linux_build() {
 }
 
 # Makes a copy of the example board in FOLDER and runs the README's main job there with
-# the Linux build: a call log for today, then korva's graph files.
+# the Linux build: a call log for today, then korva's graph files. Notes that build's
+# korva in reference_korva for draw_as_reference.
 draw_reference_board() {  # FOLDER
   local board=$1 linux
   linux=$(linux_build)
+  reference_korva=$(cd "$linux" && pwd)/korva
   mkdir -p "$board/logs" "$board/graphs"
   cp example/KORVA.CTL example/run-example.sh "$board/"
   "$board/run-example.sh" "$linux" </dev/null >/dev/null
 }
 
 # Runs COMMAND (the other host's korva, with what starts it) in a fresh copy of the
-# reference board, in FOLDER, and fails unless both graph files are the reference's.
+# reference board, in FOLDER, and fails unless both graph files are what the Linux
+# korva draws from the same copy right before it. The log is made for the day it was
+# drawn on, so both are drawn again should midnight fall between the two.
 draw_as_reference() {  # REFERENCE FOLDER COMMAND...
-  local reference=$1 board=$2
+  local reference=$1 board=$2 day
   shift 2
-  mkdir -p "$board/graphs"
-  cp "$reference/KORVA.CTL" "$board/"
-  cp -r "$reference/logs" "$board/"
-  (cd "$board" && "$@" </dev/null >/dev/null)
-  cmp "$board/graphs/GRAPH.TXT" "$reference/graphs/GRAPH.TXT"
-  cmp "$board/graphs/GRAPH.CBS" "$reference/graphs/GRAPH.CBS"
+  for _ in 1 2; do
+    day=$(date +%F)
+    for folder in "$board" "$board.linux"; do
+      rm -rf "$folder"
+      mkdir -p "$folder/graphs"
+      cp "$reference/KORVA.CTL" "$folder/"
+      cp -r "$reference/logs" "$folder/"
+    done
+    (cd "$board.linux" && "$reference_korva" </dev/null >/dev/null)
+    (cd "$board" && "$@" </dev/null >/dev/null)
+    [ "$(date +%F)" != "$day" ] || break
+  done
+  cmp "$board/graphs/GRAPH.TXT" "$board.linux/graphs/GRAPH.TXT"
+  cmp "$board/graphs/GRAPH.CBS" "$board.linux/graphs/GRAPH.CBS"
 }
