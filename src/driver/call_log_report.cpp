@@ -128,7 +128,7 @@ LogReading ReadLogPlainly(ByteSource& log, CalendarDay today) {
   while (!reader.AtEnd()) {
     const Text line = reader.ReadTextLine();
     ++reading.lines;
-    reading.line_feeds_inside_lines = reading.line_feeds_inside_lines || Contains(line, "\n");
+    reading.line_feeds_inside_lines = reading.line_feeds_inside_lines || HoldsLineFeeds(line);
     if (!Contains(line, key)) {
       continue;
     }

@@ -4,6 +4,7 @@
 #include "driver/run_phases.h"
 #include "graph/graph_parts.h"
 #include "settings/colour_slots.h"
+#include "settings/line_reader.h"
 
 namespace korva {
 namespace {
@@ -188,7 +189,7 @@ std::vector<Text> DoubledCrNotes(const ControlFile& control) {
 std::vector<Text> EncodingNotes(const ControlLines& read) {
   std::vector<Text> notes;
   for (const Text& line : read) {
-    if (Contains(line, "\n")) {
+    if (HoldsLineFeeds(line)) {
       notes.push_back(
           "KORVA.CTL has lines that end in LF alone: korva needs CR LF, and takes each such "
           "LF as part of a line");

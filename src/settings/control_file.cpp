@@ -74,7 +74,7 @@ ControlFile ReadControlFile(ByteSource& file) {
     }
     control.lines[index] = reader.ReadTextLine();
     control.line_ends[index] = reader.LastLineEnd();
-    line_feeds_seen = line_feeds_seen || Contains(control.lines[index], "\n");
+    line_feeds_seen = line_feeds_seen || HoldsLineFeeds(control.lines[index]);
   }
   control.settings = SettingsFromLines(control.lines);
   return control;

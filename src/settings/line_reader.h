@@ -8,6 +8,12 @@
 
 namespace korva {
 
+// Whether a line the line rule gave holds an LF of its own: the mark of a file saved
+// with LF line ends, whose LFs the rule takes as part of one long line.
+inline bool HoldsLineFeeds(const Text& line) {
+  return line.find(kLf) != Text::npos;
+}
+
 // How a line ended: the end of input needs no line ending.
 enum class LineEnd { kCr, kCrLf, kEndOfInput };
 
