@@ -53,5 +53,25 @@ TEST(HourOfAnsweredLine, CountsOnlyWholeHoursOneToTwentyFour) {
   }
 }
 
+// The scan reads the hour from the bytes of columns 7 and 8 themselves: for every pair
+// of bytes, and every line too short to hold both, it must give what the field's
+// number gives.
+TEST(HourOfLineStart, IsHourOfAnsweredLineForEveryHourField) {
+  for (int first = 0; first < 256; ++first) {
+    Text line = "12-25 ";
+    line += static_cast<char>(first);
+    ASSERT_EQ(HourOfLineStart(line.data(), line.size()), HourOfAnsweredLine(line)) << first;
+    line += '?';
+    for (int second = 0; second < 256; ++second) {
+      line.back() = static_cast<char>(second);
+      ASSERT_EQ(HourOfLineStart(line.data(), line.size()), HourOfAnsweredLine(line))
+          << first << ", " << second;
+    }
+  }
+  for (std::size_t length = 0; length < 7; ++length) {
+    EXPECT_EQ(HourOfLineStart("12-25 7", length), 0) << length;
+  }
+}
+
 }  // namespace
 }  // namespace korva
