@@ -55,9 +55,10 @@ void ReportRate(benchmark::State& state, std::size_t log_bytes) {
   const double bytes = static_cast<double>(log_bytes);
   state.counters["MB/s"] =
       benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  state.SetLabel(state.range(0) == 0   ? "widest kernel"
-                 : state.range(0) == 1 ? "portable vectors"
-                                       : "byte by byte");
+  // As BlockKernel names them; one the machine lacks runs the widest below it.
+  const char* const names[] = {"widest kernel", "AVX-512", "AVX2", "portable vectors",
+                               "byte by byte"};
+  state.SetLabel(names[state.range(0)]);
 }
 
 // The plan of `pass` as the scan makes it, from what the one read counted.
@@ -94,14 +95,14 @@ void BM_ScanCallLog(benchmark::State& state, const std::string& (*log_of)()) {
   ReportRate(state, log.size());
 }
 
-BENCHMARK_CAPTURE(BM_Pass, one_read, 1)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pass, pass_2_today, 2)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Pass, pass_3_tally, 3)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pass, one_read, 1)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pass, pass_2_today, 2)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Pass, pass_3_tally, 3)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScanCallLog, realistic, &RealisticLog)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScanCallLog, all_of_today, &AllOfTodayLog)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 #include "calllog/call_log_scan.h"
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // usual size itself, fresh for every input, would cost the sanitizers more than the scan does.
   korva::ScanTuning tuning;
   const std::uint8_t buffer_pick = choices.Byte();
-  tuning.kernel = static_cast<korva::BlockKernel>(choices.Byte() % 3);
+  tuning.kernel = korva::kEveryBlockKernel[choices.Byte() % std::size(korva::kEveryBlockKernel)];
   // Lines count as long from a length that inputs this short reach.
   tuning.long_line_bytes = choices.Byte() * 4;
   const std::string_view log = choices.Rest();

@@ -8,22 +8,21 @@
 #include <cstdint>
 
 #include "calllog/block_bits.h"
+#include "calllog/block_kernels.h"
 #include "text/text.h"
 
 namespace korva {
 
 // Which instructions classify the blocks. kWidest picks the widest the running
-// machine has; tests pin the others to compare them.
-enum class BlockKernel { kWidest, kPortableVector, kBytewise };
+// machine has; tests pin the others to compare them. A kernel the compiler or the
+// machine lacks gives the widest one below it that they have (AVX-512 and AVX2 on
+// x86-64 only; portable vectors with GCC and Clang; byte by byte everywhere).
+enum class BlockKernel { kWidest, kAvx512, kAvx2, kPortableVector, kBytewise };
 
-class LineTally;
-
-// How far a sweep got: the blocks taken, and whether a byte 0 or 26 in the block
-// after them stopped it.
-struct SweptBlocks {
-  std::size_t blocks;
-  bool at_odd_byte;
-};
+// Every kernel, widest first, for the tests that compare them.
+inline constexpr BlockKernel kEveryBlockKernel[] = {
+    BlockKernel::kWidest, BlockKernel::kAvx512, BlockKernel::kAvx2, BlockKernel::kPortableVector,
+    BlockKernel::kBytewise};
 
 class BlockClassifier {
  public:
@@ -39,16 +38,9 @@ class BlockClassifier {
   SweptBlocks Sweep(const char* bytes, std::size_t blocks, std::uint64_t position,
                     LineTally& tally) const;
 
-  struct Needles {
-    char key[5];
-    char answer[6];
-  };
-  using SweepFunction = SweptBlocks (*)(const char*, std::size_t, std::uint64_t, const Needles&,
-                                        LineTally&);
-
  private:
-  Needles needles_;
-  SweepFunction sweep_;
+  BlockNeedles needles_;
+  block_sweep::KernelSweep* sweep_;
 };
 
 }  // namespace korva

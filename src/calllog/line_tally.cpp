@@ -25,9 +25,9 @@ std::uint64_t LineTally::PastAnswerBefore(std::uint64_t answers_to, std::uint64_
 
 // The lines that end in a block one by one, for a block that holds a line of today or
 // the plan's last line.
-LineTally::Carry LineTally::TakeLinesOneByOne(Carry carry, const Endings& endings,
-                                              std::uint64_t key, std::uint64_t answer,
-                                              bool answers_marked, std::uint64_t position) {
+LineTally::Carry LineTally::TakeLinesOneByOne(Carry carry, Endings endings, std::uint64_t key,
+                                              std::uint64_t answer, bool answers_marked,
+                                              std::uint64_t position) {
   std::uint64_t line_ends = endings.line_ends;
   const std::uint64_t ending = endings.ending;
   for (; line_ends != 0; line_ends &= line_ends - 1) {
@@ -62,7 +62,7 @@ void LineTally::CountLineOfToday(Carry& carry, bool answered, std::uint64_t star
   }
   ++carry.lines_of_today;
   if (plan_.tally_answered && answered) {
-    ++answered_by_hour_[static_cast<std::size_t>(HourOf(start, end))];
+    ++answered_by_hour_[static_cast<std::size_t>(Hour(start, end - start))];
   }
 }
 
@@ -80,6 +80,14 @@ int LineTally::Hour(std::uint64_t start, std::uint64_t length) const {
     std::memcpy(bytes + head_size_, window_, wanted - head_size_);
   }
   return HourOfLineStart(bytes, wanted);
+}
+
+void LineTally::ReadQueuedHours() {
+  for (std::size_t i = 0; i < queued_lines_; ++i) {
+    ++answered_by_hour_[static_cast<std::size_t>(
+        HourOfLineEndingAt(queued_[i].start, queued_[i].end))];
+  }
+  queued_lines_ = 0;
 }
 
 void LineTally::DropBefore(std::uint64_t position) {

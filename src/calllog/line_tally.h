@@ -98,21 +98,17 @@ class LineTally {
   // Whether the block at `position`, with the key marks `key`, may hold a line of
   // today: it holds the key, or goes on with a line that does, or with a line so long
   // that looking through it later for "ANSWER" would read it twice. Where lines of
-  // today are few, most blocks hold none, and are never marked for "ANSWER".
+  // today are few, most blocks hold none, and are never marked for "ANSWER". (The
+  // tests are joined in one word, so that no branch is made on each: which of them
+  // holds changes from block to block; only their answer, which rarely does, is
+  // branched on.)
   bool MayHoldLineOfToday(const Carry& carry, std::uint64_t key, std::uint64_t position) const {
-    return key != 0 || carry.line_has_key || position - carry.line_start > long_line_;
+    const std::uint64_t long_line = position - carry.line_start > long_line_;
+    return (key | long_line | std::uint64_t{carry.line_has_key}) != 0;
   }
 
   // Whether the line in progress is known to hold "ANSWER".
   static bool AnswerFound(const Carry& carry) { return carry.past_answer > carry.line_start; }
-
-  // Whether such a block, with the CRs `cr`, is to be marked for "ANSWER": a line may
-  // end in it, or the line in progress has none found yet. (The marks of a block are
-  // never needed at once: should its line turn out to be of today, its bytes would be
-  // looked through later, by AnswersUpTo, but that costs more than marking them.)
-  static bool WantsAnswers(const Carry& carry, std::uint64_t cr) {
-    return cr != 0 || !AnswerFound(carry);
-  }
 
   // Whether the block at `position`, with the CRs `cr`, only goes on with a line so
   // long that no line ending stands within a few thousand bytes before it.
@@ -155,15 +151,28 @@ class LineTally {
   // The blocks from the visible byte `position` on, which lie in the window, each
   // with its endings; a last, partial block marks nothing beyond the log's end. Each
   // gives false when the plan's last line ended in its block. kFastCount: the caller
-  // is built for a machine that counts bits in one instruction.
+  // is built for a machine that counts bits in one instruction; kWhole: the plan
+  // takes every line and every line of today (TakesLinesOfTodayWhole).
   // - A block that MayHoldLineOfToday says holds none: its lines are counted at once.
-  template <bool kFastCount>
+  template <bool kFastCount, bool kWhole>
   bool TakeQuietBlock(Carry& carry, const Endings& endings, std::uint64_t position);
-  // - Any block, with the last bytes of the key, and of "ANSWER" where
-  //   `answers_marked`.
-  template <bool kFastCount>
+  // - Any block, with the last bytes of the key and of "ANSWER", once AnswersUpTo
+  //   has looked through what lies before it.
+  template <bool kFastCount, bool kWhole>
   bool TakeMarkedBlock(Carry& carry, const Endings& endings, std::uint64_t key,
-                       std::uint64_t answer, bool answers_marked, std::uint64_t position);
+                       std::uint64_t answer, std::uint64_t position);
+
+  // Whether the plan takes every line and every line of today, so that the lines of
+  // today of a block can be counted from its marks at once.
+  bool TakesLinesOfTodayWhole() const { return takes_lines_of_today_whole_; }
+
+  // Whether the queue of answered lines may not hold those of another block: its
+  // hours are then to be read first.
+  bool QueueNearlyFull() const { return queued_lines_ > kQueuedLines - kBlockBytes; }
+
+  // Reads the hours of the answered lines of today that blocks queued, while their
+  // bytes are in the window: a sweep does before it ends.
+  void ReadQueuedHours();
 
   // The window's bytes before `position` are about to be dropped: keeps what the line
   // in progress still needs of them (its first bytes for the hour, and whether they
@@ -190,11 +199,13 @@ class LineTally {
                                  std::uint64_t past_answer, std::uint64_t position) const;
   template <bool kFastCount>
   void TakeLinesOfToday(Carry& carry, const Endings& endings, std::uint64_t key,
-                        std::uint64_t answer, bool answers_marked, std::uint64_t position);
+                        std::uint64_t answer, std::uint64_t position);
   // Taken by value and given back, so that a sweep can keep its carry in registers.
-  Carry TakeLinesOneByOne(Carry carry, const Endings& endings, std::uint64_t key,
-                          std::uint64_t answer, bool answers_marked, std::uint64_t position);
+  Carry TakeLinesOneByOne(Carry carry, Endings endings, std::uint64_t key, std::uint64_t answer,
+                          bool answers_marked, std::uint64_t position);
   void CountLineOfToday(Carry& carry, bool answered, std::uint64_t start, std::uint64_t end);
+  void QueueAnsweredLine(std::uint64_t ends, std::uint64_t ending, std::uint64_t line_start,
+                         std::uint64_t position);
   // Where the visible byte `position` lies: in the window, or among the few bytes
   // before it that the window keeps.
   const char* Byte(std::uint64_t position) const {
@@ -202,20 +213,21 @@ class LineTally {
     return position >= window_position_ ? window_ + (position - window_position_)
                                         : window_ - (window_position_ - position);
   }
-  // The hour of the line from `start` to `end`, 0 for none; read here where its hour
-  // field is two digits in the window, as is usual.
-  int HourOf(std::uint64_t start, std::uint64_t end) const {
-    if (start >= window_position_ && end - start >= kHeadBytes) {
-      const char* const line = Byte(start);
-      const unsigned tens = static_cast<unsigned char>(line[6]) - unsigned{'0'};
-      const unsigned units = static_cast<unsigned char>(line[7]) - unsigned{'0'};
-      if (tens < 10 && units < 10) {
-        const unsigned hour = tens * 10 + units;
-        return hour <= 24 ? static_cast<int>(hour) : 0;
-      }
+  // The hour of the line from `start` to the line end `end`, a CR in the window; 0
+  // for none. A line that starts in the window, as all but a few do, has its hour
+  // field read without a branch: for a line too short to hold it, bytes before the
+  // CR are read in its place and their hour dropped.
+  int HourOfLineEndingAt(std::uint64_t start, std::uint64_t end) const {
+    if (start < window_position_) {
+      return Hour(start, end - start);
     }
-    return Hour(start, end - start);
+    constexpr std::uint64_t kFieldEnd = kHeadBytes - 1;
+    const bool holds_field = end - start >= kFieldEnd;
+    const auto* const line =
+        reinterpret_cast<const unsigned char*>(Byte(Selected(holds_field, start, end - kFieldEnd)));
+    return static_cast<int>(Selected(holds_field, HourOfField(line[6], line[7]), 0));
   }
+  // The hour of the line of `length` bytes from `start`, 0 for none.
   int Hour(std::uint64_t start, std::uint64_t length) const;
 
   const PassPlan& plan_;
@@ -225,6 +237,17 @@ class LineTally {
   const bool takes_lines_of_today_whole_;
   // The answered lines of today by hour; those of no hour (0) in the first place.
   std::array<std::uint64_t, 25> answered_by_hour_{};
+  // The answered lines of today whose hours are still to be read: where each starts,
+  // and its CR. Reading an hour where the line is met would hold up the sweep, whose
+  // next blocks wait on the carry, until the line's bytes and then the table were
+  // fetched; read in a run of their own, the hours of many lines are fetched at once.
+  struct QueuedLine {
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+  static constexpr std::size_t kQueuedLines = 256;
+  std::array<QueuedLine, kQueuedLines> queued_;
+  std::size_t queued_lines_ = 0;
   Carry carry_;
 
   const char* window_ = nullptr;
@@ -252,11 +275,11 @@ inline LineTally::Endings LineTally::EndingsOf(Carry& carry, std::uint64_t cr, s
 
 // Most blocks of a log hold no byte of a line of today: they are taken whole, without
 // a branch that depends on where their lines end.
-template <bool kFastCount>
+template <bool kFastCount, bool kWhole>
 inline bool LineTally::TakeQuietBlock(Carry& carry, const Endings& endings,
                                       std::uint64_t position) {
   const std::uint64_t lines = BitsSet<kFastCount>(endings.line_ends);
-  if (lines >= carry.lines_left) {
+  if (!kWhole && lines >= carry.lines_left) {
     carry = TakeLinesOneByOne(carry, endings, 0, 0, false, position);
     return carry.lines_left != 0;
   }
@@ -266,15 +289,14 @@ inline bool LineTally::TakeQuietBlock(Carry& carry, const Endings& endings,
   return true;
 }
 
-template <bool kFastCount>
+template <bool kFastCount, bool kWhole>
 inline bool LineTally::TakeMarkedBlock(Carry& carry, const Endings& endings, std::uint64_t key,
-                                       std::uint64_t answer, bool answers_marked,
-                                       std::uint64_t position) {
-  if (takes_lines_of_today_whole_) {
-    TakeLinesOfToday<kFastCount>(carry, endings, key, answer, answers_marked, position);
+                                       std::uint64_t answer, std::uint64_t position) {
+  if (kWhole) {
+    TakeLinesOfToday<kFastCount>(carry, endings, key, answer, position);
     return true;
   }
-  carry = TakeLinesOneByOne(carry, endings, key, answer, answers_marked, position);
+  carry = TakeLinesOneByOne(carry, endings, key, answer, true, position);
   return carry.lines_left != 0;
 }
 
@@ -297,8 +319,7 @@ inline bool RunsToLineEnds(std::uint64_t not_line_ends, std::uint64_t marks, boo
 // their hour.
 template <bool kFastCount>
 inline void LineTally::TakeLinesOfToday(Carry& carry, const Endings& endings, std::uint64_t key,
-                                        std::uint64_t answer, bool answers_marked,
-                                        std::uint64_t position) {
+                                        std::uint64_t answer, std::uint64_t position) {
   const std::uint64_t line_ends = endings.line_ends;
   const std::uint64_t ending = endings.ending;
   std::uint64_t of_today = 0;
@@ -307,17 +328,31 @@ inline void LineTally::TakeLinesOfToday(Carry& carry, const Endings& endings, st
   const bool line_answered = RunsToLineEnds(~line_ends, answer, AnswerFound(carry), answered);
   carry.lines_left -= BitsSet<kFastCount>(line_ends);
   carry.lines_of_today += BitsSet<kFastCount>(of_today);
-  for (std::uint64_t ends = of_today & answered; ends != 0; ends &= ends - 1) {
-    const std::size_t end = LowestBit(ends);
-    const std::uint64_t ending_before = ending & BitsBelow(end);
-    const std::uint64_t start =
-        ending_before != 0 ? position + HighestBit(ending_before) + 1 : carry.line_start;
-    ++answered_by_hour_[static_cast<std::size_t>(HourOf(start, position + end))];
+  // Most blocks hold one such line at most: the first is queued without a branch,
+  // any others one by one.
+  std::uint64_t ends = of_today & answered;
+  QueueAnsweredLine(ends, ending, carry.line_start, position);
+  for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
+    QueueAnsweredLine(ends, ending, carry.line_start, position);
   }
   // Any place past the start of the line in progress tells that it holds "ANSWER".
   carry.past_answer = Selected(line_answered, position + kBlockBytes, carry.past_answer);
-  carry.answers_to = Selected(answers_marked, position + kBlockBytes, carry.answers_to);
+  carry.answers_to = position + kBlockBytes;
   carry.line_start = Selected(ending != 0, PastHighestBit(ending, position), carry.line_start);
+}
+
+// Queues the answered line of today whose CR is the lowest of `ends`, in the block at
+// `position` with the line endings `ending`: it starts after the last ending byte
+// before that CR, or, with none in the block, where the line in progress started.
+// Where `ends` has none, the next line queued takes the place written.
+inline void LineTally::QueueAnsweredLine(std::uint64_t ends, std::uint64_t ending,
+                                         std::uint64_t line_start, std::uint64_t position) {
+  const std::uint64_t end = static_cast<std::uint64_t>(__builtin_ctzll(ends | Bit(63)));
+  const std::uint64_t ending_before = ending & (Bit(end) - 1);
+  queued_[queued_lines_] = {
+      Selected(ending_before != 0, PastHighestBit(ending_before, position), line_start),
+      position + end};
+  queued_lines_ += ends != 0;
 }
 
 }  // namespace korva

@@ -171,8 +171,7 @@ std::vector<Reading> AllReadings() {
   };
   std::vector<Reading> readings;
   for (const auto& [buffer_bytes, source_chunk] : sizes) {
-    for (const BlockKernel kernel :
-         {BlockKernel::kWidest, BlockKernel::kPortableVector, BlockKernel::kBytewise}) {
+    for (const BlockKernel kernel : korva::kEveryBlockKernel) {
       for (const std::uint64_t long_line : {ScanTuning{}.long_line_bytes, std::uint64_t{40}}) {
         readings.push_back({buffer_bytes, source_chunk, kernel, long_line});
       }
