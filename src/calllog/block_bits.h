@@ -43,12 +43,12 @@ inline std::uint64_t PastHighestBit(std::uint64_t word, std::uint64_t position) 
   return position + 64 - static_cast<std::uint64_t>(__builtin_clzll(word | 1));
 }
 
-// `if_true` when `condition` holds, else `if_false`, chosen rather than branched to
-// (a conditional move): where the condition changes from one block to the next at
-// random, a branch would be guessed wrong half the time. Told so, the compiler makes
-// no branch.
+// `if_true` when `condition` holds, else `if_false`, computed rather than branched to:
+// where the condition changes from one block to the next at random, a branch would
+// be guessed wrong half the time.
 inline std::uint64_t Selected(bool condition, std::uint64_t if_true, std::uint64_t if_false) {
-  return __builtin_expect_with_probability(condition, true, 0.5) ? if_true : if_false;
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+  return if_false ^ ((if_false ^ if_true) & mask);
 }
 
 // The number of bits set. Where the machine is known to count them in one instruction
