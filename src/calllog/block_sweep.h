@@ -50,9 +50,9 @@ struct SweepState {
 
 #define KORVA_INLINE __attribute__((always_inline)) inline
 
-// Each loop runs over blocks of one kind, and calls nothing, so that what it holds
-// stays in registers; what it cannot take, it leaves to the sweep. kWhole: the plan
-// takes every line and every line of today, as the one read's does.
+// Each loop runs over blocks of one kind, with the carry in registers, and leaves what
+// it cannot take to the sweep. kWhole: the plan takes every line and every line of
+// today, as the one read's does; only passes 2 and 3 take lines one by one.
 
 // Blocks that hold no line of today, each taken at once.
 template <bool kFastCount, bool kWhole, class Kernel>
