@@ -3,8 +3,8 @@
 #include "calllog/hour_tally.h"
 #include "calllog/log_format.h"
 #include "platform/file_reading.h"
-#include "platform/local_date.h"
 #include "text/byte_stream.h"
+#include "text/calendar_day.h"
 #include "text/text.h"
 
 namespace korva {

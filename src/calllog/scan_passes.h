@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "calllog/line_tally.h"
-#include "platform/local_date.h"
+#include "text/calendar_day.h"
 
 namespace korva {
 

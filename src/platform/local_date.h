@@ -2,14 +2,10 @@
 
 // Today's date, the one thing korva asks of the clock.
 
+#include "text/calendar_day.h"
 #include "text/text.h"
 
 namespace korva {
-
-struct CalendarDay {
-  int month;  // 1 to 12
-  int day;    // 1 to 31
-};
 
 // The local date: on POSIX hosts in the zone TZ gives, on Windows the system's own.
 CalendarDay TodayLocal();

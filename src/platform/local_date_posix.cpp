@@ -70,7 +70,7 @@ CalendarDay TodayLocal() {
   if (localtime_r(&now, &local) == nullptr) {
     throw RunFailure("no local date");
   }
-  return CalendarDay{local.tm_mon + 1, local.tm_mday};
+  return CalendarDay{local.tm_mon + 1, local.tm_mday, local.tm_year + 1900};
 }
 
 }  // namespace korva

@@ -16,7 +16,7 @@ void PrepareLocalDate() {}
 CalendarDay TodayLocal() {
   SYSTEMTIME local{};
   GetLocalTime(&local);
-  return CalendarDay{local.wMonth, local.wDay};
+  return CalendarDay{local.wMonth, local.wDay, local.wYear};
 }
 
 // The local date comes from the system's own zone; TZ names no file here.
