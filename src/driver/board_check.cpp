@@ -92,14 +92,13 @@ class CheckWorld final : public PhaseWorld {
     scanned_day_ = ReportDay{today, day_.has_value()};
     PrintLines(CallLogReport(HostPath(log_path), reading, scanned_day_, tally));
   }
-  std::unique_ptr<ByteSink> OpenGraphFile(const Text& dos_path) override {
+  std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const Text& dos_path) override {
     const Text replaced = CheckGraphFile(dos_path);
     TryTheFolder(dos_path);
     if (!heading_printed_) {
       PrintLines(OutputHeading());
       heading_printed_ = true;
     }
-    const GraphKind kind = plain_written_ ? GraphKind::kColour : GraphKind::kPlain;
     PrintLines(GraphFileLines(kind, HostPath(dos_path), replaced, settings_));
     if (kind == GraphKind::kColour) {
       colour_copy_checked_ = true;
@@ -107,7 +106,7 @@ class CheckWorld final : public PhaseWorld {
     }
     return std::make_unique<KeptFile>(plain_graph_);
   }
-  void PlainGraphWritten() override { plain_written_ = true; }
+  void PlainGraphWritten() override {}
   void ShowPlainGraph(const Text& dos_path) override {
     PrintLine(InterpreterLine(CheckInterpreter(dos_path)));
   }
@@ -128,7 +127,6 @@ class CheckWorld final : public PhaseWorld {
   ControlSettings settings_;
   bool waited_ = false;
   bool heading_printed_ = false;
-  bool plain_written_ = false;
   bool colour_copy_checked_ = false;
   Text plain_graph_;
 };

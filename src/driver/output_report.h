@@ -8,6 +8,7 @@
 
 #include "driver/call_log_report.h"
 #include "settings/control_file.h"
+#include "text/byte_stream.h"
 #include "text/text.h"
 
 namespace korva {
@@ -18,8 +19,6 @@ Text CheckTitle(const Text& board_folder);
 
 // The heading of the part on the graph files and their display.
 std::vector<Text> OutputHeading();
-
-enum class GraphKind { kPlain, kColour };
 
 // The line naming a graph file by `host_path`, the path a run writes, and `replaced`,
 // the file it replaces there (another where a link leads); then notes on its name.

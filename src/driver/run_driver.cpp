@@ -36,7 +36,7 @@ class RunWorld final : public PhaseWorld {
   void Progress(const Text& progress_text) override { CentreLine(progress_text); }
   CalendarDay Today() override { return TodayLocal(); }
   void CallLogScanned(const ControlSettings&, CalendarDay, const HourTally&) override {}
-  std::unique_ptr<ByteSink> OpenGraphFile(const Text& dos_path) override {
+  std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
     return OpenForWriting(dos_path);
   }
   void PlainGraphWritten() override {

@@ -95,10 +95,10 @@ void RefuseTheLockFilesName(const ControlSettings& settings) {
 // when it does not.
 OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board,
                          PhaseWorld& world) {
-  return [&settings, &board, &world](const Text& dos_path) {
+  return [&settings, &board, &world](GraphKind kind, const Text& dos_path) {
     RefuseTheLockFilesName(settings);
     RequireGraphDirectory(settings);
-    auto graph = world.OpenGraphFile(dos_path);
+    auto graph = world.OpenGraphFile(kind, dos_path);
     board.RequireHeld();
     return graph;
   };

@@ -41,8 +41,8 @@ class PhaseWorld {
   // The call log has been scanned for that day.
   virtual void CallLogScanned(const ControlSettings& settings, CalendarDay today,
                               const HourTally& tally) = 0;
-  // A graph file at `dos_path`, whose directory has been looked at.
-  virtual std::unique_ptr<ByteSink> OpenGraphFile(const Text& dos_path) = 0;
+  // The graph file `kind` at `dos_path`, whose directory has been looked at.
+  virtual std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const Text& dos_path) = 0;
   // The plain graph has been written.
   virtual void PlainGraphWritten() = 0;
   // The plain graph at `dos_path` is shown, the display command having been checked.

@@ -46,7 +46,7 @@ void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,
                       const HourTally& tally, std::int64_t name_indent, const OutputOpener& open) {
   const std::array<Text, 24> bars = BarsOfTheDay(tally, settings.bar_glyph, kWidestBar);
   const Text file_name = ColourFileName(settings.graph_file_name);
-  const auto file = open(GraphPath(settings.graph_directory, file_name));
+  const auto file = open(GraphKind::kColour, GraphPath(settings.graph_directory, file_name));
 
   WriteTextLine(*file, kResetAttributes);
   WriteTextLine(*file, kBlackBackground);

@@ -24,6 +24,7 @@ struct ControlSettings {
   Text label_colour_name;
   Text bar_colour_name;
   Text scale_colour_name;
+  Text web_file_name;  // line 14 where there is one, as read; empty where there is none
 };
 
 // The control file's name, looked up in the current directory.

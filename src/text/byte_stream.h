@@ -47,8 +47,12 @@ class ByteSink {
   virtual void Close() = 0;
 };
 
+// The graph files a run writes, each told apart by what it is rather than by the order
+// in which the writers open them.
+enum class GraphKind { kPlain, kColour, kWeb };
+
 // How a graph writer opens its file: the host's files, or memory in tests.
-using OutputOpener = std::function<std::unique_ptr<ByteSink>(const Text& dos_path)>;
+using OutputOpener = std::function<std::unique_ptr<ByteSink>(GraphKind kind, const Text& dos_path)>;
 
 // How the call-log scan opens the log: the host's files, or memory in tests.
 using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;

@@ -77,7 +77,7 @@ class MemoryDisk {
   int opened = 0;
 
   auto Opener() {
-    return [this](const std::string& path) -> std::unique_ptr<ByteSink> {
+    return [this](GraphKind, const std::string& path) -> std::unique_ptr<ByteSink> {
       ++opened;
       files[path].clear();
       return std::make_unique<Sink>(files[path]);
