@@ -13,7 +13,7 @@
 #include "support/host.h"
 #include "support/scratch_board.h"
 #ifdef _WIN32
-#include "platform/win32_files.h"  // ErrorText
+#include "platform/win32/files.h"  // ErrorText
 #else
 #include <sys/mount.h>
 #include <unistd.h>

@@ -1,0 +1,250 @@
+// Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
+// to disk, given the old file's owner, mode and extended attributes, and renamed over
+// it; and the dry check that decides what the writer would refuse. Linux-only: the
+// temporary file's name comes from getrandom (the BSDs and macOS have getentropy, which
+// would do). Part of the decisions both take before anything is written is
+// Linux-only too (graph_target_posix.cpp).
+
+#include "platform/graph_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/posix/descriptor.h"
+#include "platform/posix/ending_signals.h"
+#include "platform/posix/graph_target.h"
+#include "platform/posix/placed_graph.h"
+#include "platform/preparation.h"
+
+namespace korva {
+namespace {
+
+constexpr char kMarker[] = ".korva-";
+constexpr std::size_t kRandomLength = 12;
+constexpr char kRandomDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// The temporary file's name without its random part: the graph's own name after a dot,
+// then a marker an operator recognises, shortened where the whole would be too long
+// for a name.
+Text TemporaryPrefix(const Text& name) {
+  const std::size_t room = NAME_MAX - 1 - (sizeof kMarker - 1) - kRandomLength;
+  return "." + name.substr(0, room) + kMarker;
+}
+
+// Twelve characters from the system's random source: a name no other user can guess
+// and make first.
+Text RandomPart(const Text& host_path) {
+  unsigned char drawn[kRandomLength];
+  ssize_t got;
+  while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof drawn)) {
+    const int error = got < 0 ? errno : EIO;
+    throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
+  }
+  Text part;
+  for (const unsigned char byte : drawn) {
+    part += kRandomDigits[byte % (sizeof kRandomDigits - 1)];
+  }
+  return part;
+}
+
+// Whether `entry` is a temporary file of a graph named `name`, by the form its name
+// has.
+bool IsTemporaryOf(const Text& entry, const Text& name) {
+  const Text prefix = TemporaryPrefix(name);
+  if (entry.size() != prefix.size() + kRandomLength || entry.compare(0, prefix.size(), prefix)) {
+    return false;
+  }
+  return entry.find_first_not_of(kRandomDigits, prefix.size()) == Text::npos;
+}
+
+// The temporary files of earlier runs killed before they could remove them (SIGKILL,
+// a power cut): only this graph's but `own`, and only the user korva runs as's. A
+// folder korva may not list keeps them. Only a run's writer that is done removes them:
+// the board's lock keeps other runs from writing meanwhile, and a check's trial file
+// never gets that far.
+void RemoveLeftovers(const WalkedPath& place, const Text& own) {
+  const int listed = openat(place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+  if (listing == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
+    return;
+  }
+  std::vector<Text> leftovers;
+  while (const dirent* entry = readdir(listing)) {
+    struct stat info;
+    if (IsTemporaryOf(entry->d_name, place.name) && own != entry->d_name &&
+        fstatat(place.directory.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
+      leftovers.push_back(entry->d_name);
+    }
+  }
+  closedir(listing);
+  for (const Text& leftover : leftovers) {
+    unlinkat(place.directory.Get(), leftover.c_str(), 0);
+  }
+}
+
+// The failure of a new file that cannot be made in the graph's folder, which says why
+// korva needs one.
+RunFailure CannotCreate(int error, const GraphTarget& target) {
+  return RunFailure("cannot make a new file in the graph folder " + FolderShown(target.place) +
+                    ": " + std::strerror(error) + " (korva replaces " + target.place.host_path +
+                    " whole: it writes a new file there and renames it over the old one)");
+}
+
+// A graph file written whole or not at all: the bytes go to a new file beside the old
+// one, which is flushed to disk, given the old file's owner, mode and attributes, and
+// only then renamed over it. Unwinding to the error trap removes the new file and
+// leaves the old one exactly as it was, so a caller never sees a partial graph.
+class ReplacingWriter final : public ByteSink {
+ public:
+  explicit ReplacingWriter(const Text& dos_path)
+      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path)) {
+    MakeTemporaryFile();
+  }
+  ~ReplacingWriter() override {
+    if (file_.Valid()) {
+      file_.Close();
+      unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0);
+    }
+    DisarmTemporary();
+  }
+  ReplacingWriter(const ReplacingWriter&) = delete;
+  ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, HostPath()); }
+
+  void Close() override {
+    if (fsync(file_.Get()) != 0) {
+      const int error = errno;
+      throw SystemFailure(error, "cannot write to disk the graph file", HostPath());
+    }
+    KeepWhatTheOldFileHad();
+    RemoveLeftovers(target_.place, temporary_);
+    // What the display shows: this very file, whatever is renamed over its name later.
+    Descriptor shown(fcntl(file_.Get(), F_DUPFD_CLOEXEC, 10));
+    const int directory = target_.place.directory.Get();
+    if (!shown.Valid() || close(file_.Release()) != 0) {
+      const int error = errno;
+      throw FailedWithTemporary(error, "cannot close the graph file");
+    }
+    if (renameat(directory, temporary_.c_str(), directory, target_.place.name.c_str()) != 0) {
+      const int error = errno;
+      throw FailedWithTemporary(error, "cannot replace the graph file");
+    }
+    DisarmTemporary();
+    RememberPlacedGraph(dos_path_, std::move(shown));
+    SyncFolder();
+  }
+
+ private:
+  const Text& HostPath() const { return target_.place.host_path; }
+
+  // Random names never collide in practice; a name that is taken is only drawn again.
+  void MakeTemporaryFile() {
+    const mode_t mode = target_.replaces ? S_IRUSR | S_IWUSR : 0666;
+    for (int tries = 0; tries < 10 && !file_.Valid(); ++tries) {
+      temporary_ = TemporaryPrefix(target_.place.name) + RandomPart(HostPath());
+      const EndingSignalsHeld held;
+      const int made = openat(target_.place.directory.Get(), temporary_.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+      const int error = errno;
+      if (made >= 0) {
+        file_ = Descriptor(made);
+        ArmTemporary(target_.place.directory.Get(), temporary_);
+      } else if (error != EEXIST) {
+        throw CannotCreate(error, target_);
+      }
+    }
+    if (!file_.Valid()) {
+      throw CannotCreate(EEXIST, target_);
+    }
+  }
+
+  // The failure of closing or renaming, after the new file is removed; a folder that
+  // refuses the removal too (append-only) keeps it, and the reason says so.
+  RunFailure FailedWithTemporary(int error, const Text& what) {
+    file_.Close();
+    if (unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0) == 0) {
+      DisarmTemporary();
+      return SystemFailure(error, what, HostPath());
+    }
+    const int kept = errno;
+    return RunFailure(Text(SystemFailure(error, what, HostPath()).what()) + "; its new file " +
+                      FolderShown(target_.place) + temporary_ +
+                      " is left there, as korva cannot remove it: " + std::strerror(kept));
+  }
+
+  // The owner only where the process may set it (root, or a group of its own); the
+  // attributes after it, since a change of owner takes some away; the mode last, as it
+  // must agree with the access list, and without set-ID and sticky bits, which the
+  // old file's owner may have given it for quite another purpose.
+  void KeepWhatTheOldFileHad() {
+    if (!target_.replaces) {
+      return;
+    }
+    const struct stat& old = target_.old;
+    struct stat now;
+    if (fstat(file_.Get(), &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
+      if (fchown(file_.Get(), old.st_uid, old.st_gid) != 0) {
+        const int ignored = fchown(file_.Get(), static_cast<uid_t>(-1), old.st_gid);
+        (void)ignored;
+      }
+    }
+    GiveExtendedAttributes(file_.Get(), target_.attributes, HostPath());
+    if (fchmod(file_.Get(), old.st_mode & 0777) != 0) {
+      const int error = errno;
+      throw SystemFailure(error, "cannot give the old permissions to the graph file", HostPath());
+    }
+  }
+
+  // The rename itself to disk, where the folder may be opened for that and the file
+  // system can.
+  void SyncFolder() const {
+    const Descriptor folder(
+        openat(target_.place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid()) {
+      fsync(folder.Get());
+    }
+  }
+
+  Text dos_path_;
+  GraphTarget target_;
+  Text temporary_;
+  Descriptor file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
+  return std::make_unique<ReplacingWriter>(dos_path);
+}
+
+// Making the new file asks of its folder what faccessat asks here: that the user korva
+// runs as may write an entry there and search it.
+Text CheckGraphFile(const Text& dos_path) {
+  const GraphTarget target = ResolveGraphTarget(dos_path);
+  if (faccessat(target.place.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    throw CannotCreate(error, target);
+  }
+  return target.place.host_path;
+}
+
+void PrepareGraphFiles() {
+  signal(SIGXFSZ, SIG_IGN);  // a file grown past the process's limit: EFBIG
+  CatchEndingSignals();
+}
+
+}  // namespace korva

@@ -1,0 +1,39 @@
+#pragma once
+
+// What a graph file's DOS path stands for on a POSIX host: the folder and name the new
+// file is renamed onto, and the file it replaces, if any, with what of it the new file
+// keeps. Decided from the files themselves, never from a name looked at earlier, and
+// the one place where every refusal before writing is made, for the writer and for the
+// dry check alike.
+// Linux-only: a name is looked at through an O_PATH descriptor, whose write access is
+// asked with faccessat(fd, "", AT_EMPTY_PATH), and a link read from it with
+// readlinkat(fd, ""); a BSD or macOS port would look at the name with fstatat and
+// readlinkat on its folder instead, and ask faccessat on the folder and name.
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/posix/extended_attributes.h"
+#include "platform/posix/path_walk.h"
+#include "text/text.h"
+
+namespace korva {
+
+struct GraphTarget {
+  WalkedPath place;  // where a link leads, when the graph file is a link korva follows
+  bool replaces = false;
+  struct stat old {};                         // the file replaced, when `replaces`
+  std::vector<ExtendedAttribute> attributes;  // the old file's, that the new one keeps
+};
+
+// Walks the DOS path and follows the graph file's own links. A name that is no regular
+// file (a folder, a device, a pipe), a link korva does not follow, a file the run reads
+// or locks the board with, a file the user korva runs as may not write, and a file
+// with more than one name are each a RunFailure.
+GraphTarget ResolveGraphTarget(const Text& dos_path);
+
+// The folder part of a walked path's host path, up to and with its last "/".
+Text FolderShown(const WalkedPath& walked);
+
+}  // namespace korva

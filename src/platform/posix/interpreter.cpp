@@ -1,0 +1,312 @@
+// Showing the graph on a POSIX host: the interpreter (COMSPEC, else /bin/sh) started
+// with posix_spawn, the graph file handed to /bin/sh open as descriptor 3 and to
+// COMSPEC as a path in a positional parameter. On a UTF-8 terminal its output goes
+// through a pipe and is converted on its way.
+// Linux-only: pipe2 (the BSDs have it, macOS not), close_range with CLOSE_RANGE_CLOEXEC
+// (Linux 5.11 and glibc 2.34, compiled only where the headers have it) and the listing
+// of /proc/self/fd (the BSDs and macOS have /dev/fd), whose fallback, every descriptor
+// up to _SC_OPEN_MAX, works anywhere. FIONREAD on a pipe is no POSIX call, but Linux,
+// the BSDs and macOS all have it.
+
+#include "platform/interpreter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/posix/console.h"
+#include "platform/posix/descriptor.h"
+#include "platform/dos_path.h"
+#include "platform/posix/placed_graph.h"
+#include "platform/preparation.h"
+
+extern char** environ;
+
+namespace korva {
+namespace {
+
+constexpr int kInheritedOutput = -1;
+
+RunFailure CannotStart(int error, const Text& interpreter) {
+  return SystemFailure(error, "cannot start", interpreter);
+}
+
+// What the display starts: COMSPEC when it is set and not empty, taken as a path (PATH
+// is not searched), otherwise the system's shell; and the graph's host path for it.
+struct Display {
+  Text interpreter;
+  Text host_path;
+  bool system_shell;
+};
+
+Display DisplayOf(const Text& dos_path) {
+  const char* comspec = std::getenv("COMSPEC");
+  const bool system_shell = comspec == nullptr || *comspec == '\0';
+  return Display{system_shell ? "/bin/sh" : comspec, HostPath(dos_path), system_shell};
+}
+
+// The fixed scripts: the system's shell copies descriptor 3, which is the graph file
+// itself; an interpreter of the operator's copies the file its first parameter names.
+constexpr int kGraphDescriptor = 3;
+constexpr char kShowDescriptor3[] = "command -p cat <&3 3<&-";
+constexpr char kShowParameter1[] = "command -p cat -- \"$1\"";
+
+// The graph file this run put at `dos_path`, read from its start, for the system's
+// shell; -1 for an interpreter of the operator's.
+int GraphToShow(const Display& display, const Text& dos_path) {
+  if (!display.system_shell) {
+    return -1;
+  }
+  const int graph = PlacedGraph(dos_path);
+  if (graph < 0) {
+    throw RunFailure("the graph file " + display.host_path + " was not written by this run");
+  }
+  // The child reads from the descriptor's own offset, which the writing left at the end.
+  if (lseek(graph, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot read back the graph file", display.host_path);
+  }
+  return graph;
+}
+
+// The command interpreter, started on the graph file. Its host path travels as a
+// positional parameter, so no byte of it is ever parsed as shell syntax, and `cat`
+// comes from the system's standard utility path, never from PATH (which may hold the
+// board's folder). The system's shell is handed the file itself, open as descriptor 3,
+// so that it shows what korva wrote, not whatever was renamed over its name since; an
+// interpreter of the operator's (COMSPEC) gets the path, as it always has. The child
+// starts with no signal blocked and with the signals korva set aside at their
+// defaults. A child not waited for (the run failed meanwhile) is still reaped when this
+// goes away.
+class InterpreterChild {
+ public:
+  InterpreterChild(const Display& display, int graph, int output) : name_(display.interpreter) {
+    std::vector<char*> arguments = {
+        const_cast<char*>(display.interpreter.c_str()),
+        const_cast<char*>("-c"),
+        const_cast<char*>(graph >= 0 ? kShowDescriptor3 : kShowParameter1),
+        const_cast<char*>("korva"),
+        const_cast<char*>(display.host_path.c_str()),
+        nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t restored;
+    sigemptyset(&restored);
+    for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGCHLD}) {
+      sigaddset(&restored, signal_number);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &restored);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    posix_spawnattr_setsigmask(&attributes, &unblocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output != kInheritedOutput) {
+      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    }
+    if (graph >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, graph, kGraphDescriptor);
+    }
+    const int refused = posix_spawn(&child_, display.interpreter.c_str(), &actions, &attributes,
+                                    arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (refused != 0) {
+      child_ = 0;
+      throw CannotStart(refused, display.interpreter);
+    }
+  }
+  ~InterpreterChild() {
+    if (child_ > 0) {
+      int status = 0;
+      while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  InterpreterChild(const InterpreterChild&) = delete;
+  InterpreterChild& operator=(const InterpreterChild&) = delete;
+
+  void Wait() {
+    int status = 0;
+    while (child_ > 0 && waitpid(child_, &status, 0) < 0) {
+      if (errno != EINTR) {
+        const int error = errno;
+        child_ = 0;
+        throw SystemFailure(error, "cannot wait for", name_);
+      }
+    }
+    child_ = 0;
+  }
+
+  // Whether the interpreter has ended, collected if so; never waits.
+  bool Ended() {
+    int status = 0;
+    const pid_t ended = waitpid(child_, &status, WNOHANG);
+    if (ended < 0 && errno != EINTR) {
+      const int error = errno;
+      child_ = 0;
+      throw SystemFailure(error, "cannot wait for", name_);
+    }
+    if (ended == child_) {
+      child_ = 0;
+    }
+    return child_ == 0;
+  }
+
+ private:
+  Text name_;
+  pid_t child_ = 0;
+};
+
+// Copies up to `limit` bytes the pipe holds to the console, converted there, and tells
+// whether its end was reached. Conversion is byte by byte, so a chunk may end anywhere.
+bool CopyToConsole(int from, std::size_t limit, const Text& interpreter) {
+  char buffer[4096];
+  while (limit > 0) {
+    const ssize_t got = read(from, buffer, std::min(sizeof buffer, limit));
+    if (got == 0) {
+      return true;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        return false;
+      }
+      const int error = errno;
+      throw SystemFailure(error, "cannot read the output of", interpreter);
+    }
+    WriteConsole(Text(buffer, static_cast<std::size_t>(got)));
+    limit -= static_cast<std::size_t>(got);
+  }
+  return false;
+}
+
+// Everything the interpreter writes while it runs, then what is already in the pipe
+// when it has ended: a process it left behind may hold the pipe open for ever, and
+// the run does not wait for that.
+void CopyWhileInterpreterRuns(int from, InterpreterChild& child, const Text& interpreter) {
+  constexpr int kLookEveryMilliseconds = 20;
+  constexpr std::size_t kMostBetweenLooks = 65536;
+  const int flags = fcntl(from, F_GETFL);
+  if (flags < 0 || fcntl(from, F_SETFL, flags | O_NONBLOCK) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot read the output of", interpreter);
+  }
+  for (;;) {
+    if (child.Ended()) {
+      int waiting = 0;
+      if (ioctl(from, FIONREAD, &waiting) == 0 && waiting > 0) {
+        CopyToConsole(from, static_cast<std::size_t>(waiting), interpreter);
+      }
+      return;
+    }
+    pollfd ready = {from, POLLIN, 0};
+    if (poll(&ready, 1, kLookEveryMilliseconds) > 0 &&
+        CopyToConsole(from, kMostBetweenLooks, interpreter)) {
+      child.Wait();
+      return;
+    }
+  }
+}
+
+// Every descriptor korva was started with beyond standard input, output and error is
+// closed when a program is started, so none reaches the interpreter.
+void MarkInheritedDescriptorsCloseOnExec() {
+#ifdef CLOSE_RANGE_CLOEXEC
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+    return;
+  }
+#endif
+  const auto mark = [](int descriptor) {
+    const int flags = fcntl(descriptor, F_GETFD);
+    if (flags >= 0) {
+      fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    }
+  };
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(listing)) {
+      const int descriptor = std::atoi(entry->d_name);
+      if (descriptor > 2 && descriptor != dirfd(listing)) {
+        mark(descriptor);
+      }
+    }
+    closedir(listing);
+    return;
+  }
+  const long most = sysconf(_SC_OPEN_MAX);
+  for (int descriptor = 3; descriptor < (most > 0 && most < 65536 ? most : 65536); ++descriptor) {
+    mark(descriptor);
+  }
+}
+
+// The errno posix_spawn would give for an interpreter that cannot be started, 0 for
+// one that can: execve refuses a file the effective user may not execute, and with
+// EACCES anything that is no regular file. What the file holds (no program, a script
+// whose own interpreter is missing) only the start itself tells.
+int StartRefusal(const Text& interpreter) {
+  if (faccessat(AT_FDCWD, interpreter.c_str(), X_OK, AT_EACCESS) != 0) {
+    return errno;
+  }
+  struct stat info;
+  if (stat(interpreter.c_str(), &info) != 0) {
+    return errno;
+  }
+  return S_ISREG(info.st_mode) ? 0 : EACCES;
+}
+
+}  // namespace
+
+void PrepareInterpreter() {
+  MarkInheritedDescriptorsCloseOnExec();
+  // A parent that ignores SIGCHLD (as daemons do, and it survives exec) would have the
+  // interpreter's end collected by nobody, and waiting for it fail.
+  signal(SIGCHLD, SIG_DFL);
+}
+
+void ShowThroughInterpreter(const Text& dos_path) {
+  const Display display = DisplayOf(dos_path);
+  const Text& interpreter = display.interpreter;
+  const int graph = GraphToShow(display, dos_path);
+  if (!ConsoleIsUtf8Terminal()) {
+    InterpreterChild child(display, graph, kInheritedOutput);
+    child.Wait();
+    return;
+  }
+  // The graph file holds code-page-437 bytes, so on a UTF-8 terminal the child writes
+  // into a pipe and its output reaches the terminal converted.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot make a pipe for", interpreter);
+  }
+  Descriptor read_end(ends[0]);
+  Descriptor write_end(ends[1]);
+  InterpreterChild child(display, graph, write_end.Get());
+  write_end.Close();
+  CopyWhileInterpreterRuns(read_end.Get(), child, interpreter);
+}
+
+Text CheckInterpreter(const Text& dos_path) {
+  const Display display = DisplayOf(dos_path);
+  if (const int refused = StartRefusal(display.interpreter)) {
+    throw CannotStart(refused, display.interpreter);
+  }
+  return display.interpreter;
+}
+
+}  // namespace korva

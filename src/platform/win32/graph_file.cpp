@@ -1,0 +1,302 @@
+// Replacing a graph file whole on a Windows host: the bytes go to a hidden file beside
+// it, flushed to the disk and renamed over the old file with MoveFileExW; and the dry
+// check that decides what the writer would refuse.
+
+#include "platform/graph_file.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/win32/graph_target.h"
+#include "platform/preparation.h"
+#include "platform/win32/files.h"
+
+// After windows.h, which it needs.
+#include <bcrypt.h>
+
+namespace korva {
+namespace {
+
+// The temporary graph files not yet renamed into place, for Ctrl+C, Ctrl+Break and a
+// closed console window, which end korva from a thread of their own without unwinding.
+class UnfinishedFiles {
+ public:
+  static UnfinishedFiles& Instance() {
+    static UnfinishedFiles files;
+    return files;
+  }
+
+  // Makes the file at `path` as `create` does and, once it exists, notes it; an
+  // interruption meanwhile waits for the note, so that it never removes a file of that
+  // name that korva did not make.
+  OpenedFile Create(const std::wstring& path, const std::function<OpenedFile()>& create) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!handler_installed_) {
+      handler_installed_ = SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE) != 0;
+    }
+    const OpenedFile created = create();
+    if (created.handle != INVALID_HANDLE_VALUE) {
+      paths_.push_back(path);
+    }
+    return created;
+  }
+
+  // Removes the file if `remove` and forgets it.
+  void Drop(const std::wstring& path, bool remove) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (remove) {
+      DeleteFileW(path.c_str());
+    }
+    paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
+  }
+
+ private:
+  // The files are open with FILE_SHARE_DELETE, so they go as soon as korva's handles
+  // close on its way out. FALSE: the next handler, and finally Windows' own end of the
+  // process, still run.
+  static BOOL WINAPI RemoveOnInterrupt(DWORD) {
+    UnfinishedFiles& files = Instance();
+    std::lock_guard<std::mutex> hold(files.mutex_);
+    for (const std::wstring& path : files.paths_) {
+      DeleteFileW(path.c_str());
+    }
+    files.paths_.clear();
+    return FALSE;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+  bool handler_installed_ = false;
+};
+
+// A reader showing the old graph to a caller may hold it open for a moment; the rename
+// waits that long for it, no longer.
+constexpr int kReplaceTries = 50;
+constexpr DWORD kReplacePause = 100;  // milliseconds
+
+constexpr wchar_t kMarker[] = L".korva-";
+constexpr std::size_t kRandomLength = 12;
+constexpr wchar_t kRandomDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+
+// The failure of a new file that cannot be made in the graph's folder, which says why
+// korva needs one.
+RunFailure CannotCreate(DWORD error, const GraphTarget& target) {
+  const Text folder = Narrowed(DirectoryPart(target.replaced));
+  return RunFailure("cannot make a new file in the graph folder " +
+                    (folder.empty() ? "." : folder) + ": " + ErrorText(error) +
+                    " (korva replaces " + target.path +
+                    " whole: it writes a new file there and renames it over the old one)");
+}
+
+// Twelve characters from the system's random source: a name no other user can guess
+// and make first.
+std::wstring RandomPart(const Text& path) {
+  unsigned char drawn[kRandomLength];
+  const NTSTATUS status =
+      BCryptGenRandom(nullptr, drawn, sizeof drawn, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status != 0) {
+    throw RunFailure("cannot draw a random name for the new file of " + path);
+  }
+  std::wstring part;
+  for (const unsigned char byte : drawn) {
+    part += kRandomDigits[byte % (sizeof kRandomDigits / sizeof kRandomDigits[0] - 1)];
+  }
+  return part;
+}
+
+// Whether a file that another program has open without sharing its deletion stands in
+// the way of replacing `path`, as against a user who may not replace it at all: both
+// give "access denied".
+bool HeldByAnother(DWORD error, const std::wstring& path) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+    return true;
+  }
+  if (error != ERROR_ACCESS_DENIED) {
+    return false;
+  }
+  const OpenedFile probe =
+      OpenFile(path, DELETE, kShareEverything, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const OwnedHandle probed(probe.handle);
+  return !probed.Valid() && probe.error == ERROR_SHARING_VIOLATION;
+}
+
+// The hidden files of earlier runs ended before they could remove them (a power cut,
+// the process ended from outside): only this graph's but `own`, and only those of the
+// user korva runs as. Only a run's writer that is done removes them: the board's lock
+// keeps other runs from writing meanwhile, and a check's trial file never gets that far.
+void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
+  const std::wstring prefix = replaced + kMarker;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  const std::wstring name_prefix = prefix.substr(DirectoryPart(prefix).size());
+  std::vector<std::wstring> leftovers;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() == name_prefix.size() + kRandomLength &&
+        _wcsnicmp(name.c_str(), name_prefix.c_str(), name_prefix.size()) == 0 &&
+        name.find_first_not_of(kRandomDigits, name_prefix.size()) == std::wstring::npos &&
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+      leftovers.push_back(DirectoryPart(prefix) + name);
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  leftovers.erase(std::remove(leftovers.begin(), leftovers.end(), own), leftovers.end());
+  for (const std::wstring& leftover : leftovers) {
+    const OpenedFile opened = OpenFile(leftover, READ_CONTROL | DELETE, kShareEverything,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+    const OwnedHandle file(opened.handle);
+    if (file.Valid() && OwnedByTheUser(file.Get())) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+    }
+  }
+}
+
+// Replaces the graph file whole: the bytes go to a hidden file beside it, which Close()
+// flushes to the disk and renames over the old file. Until then, and whenever the run
+// fails or is interrupted before, the old file stays exactly as it was and the hidden
+// one is removed.
+class ReplacingWriter final : public ByteSink {
+ public:
+  explicit ReplacingWriter(const Text& dos_path)
+      : target_(ResolveGraphTarget(dos_path)), file_(INVALID_HANDLE_VALUE) {
+    CreateTemporaryFile();
+  }
+  ~ReplacingWriter() override {
+    file_.Release();
+    if (!temporary_.empty()) {
+      UnfinishedFiles::Instance().Drop(temporary_, true);
+    }
+  }
+  ReplacingWriter(const ReplacingWriter&) = delete;
+  ReplacingWriter& operator=(const ReplacingWriter&) = delete;
+
+  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, Path()); }
+
+  void Close() override {
+    if (FlushFileBuffers(file_.Get()) == 0) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot write", Path());
+    }
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = target_.attributes;
+    if (SetFileInformationByHandle(file_.Get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot set the attributes of", Path());
+    }
+    target_.rights.GiveTo(file_.Get(), Path());
+    RemoveLeftovers(target_.replaced, temporary_);
+    if (!file_.Release()) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot close", Path());
+    }
+    RenameOverTheOldFile();
+    UnfinishedFiles::Instance().Drop(temporary_, false);
+    temporary_.clear();
+  }
+
+ private:
+  const Text& Path() const { return target_.path; }
+
+  // Beside the graph, named after it, and hidden so the board lists only the graph.
+  // Random names never collide in practice; a name that is taken is only drawn again.
+  void CreateTemporaryFile() {
+    for (int attempt = 1;; ++attempt) {
+      const std::wstring temporary = target_.replaced + kMarker + RandomPart(Path());
+      const OpenedFile opened = UnfinishedFiles::Instance().Create(temporary, [&temporary] {
+        return OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                        FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
+      });
+      if (opened.handle != INVALID_HANDLE_VALUE) {
+        file_.Reset(opened.handle);
+        temporary_ = temporary;
+        return;
+      }
+      if (opened.error != ERROR_FILE_EXISTS || attempt == 10) {
+        throw CannotCreate(opened.error, target_);
+      }
+    }
+  }
+
+  void RenameOverTheOldFile() const {
+    for (int tried = 1;; ++tried) {
+      if (MoveFileExW(temporary_.c_str(), target_.replaced.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+        return;
+      }
+      const DWORD error = GetLastError();
+      if (!HeldByAnother(error, target_.replaced)) {
+        throw SystemFailure(error, "cannot replace the graph file", Path());
+      }
+      if (tried == kReplaceTries) {
+        throw SystemFailure(
+            error,
+            "cannot replace, within 5 seconds (another program may hold it open), the graph file",
+            Path());
+      }
+      Sleep(kReplacePause);
+    }
+  }
+
+  GraphTarget target_;
+  std::wstring temporary_;
+  OwnedHandle file_;
+};
+
+// The folder the new file would be made in, as a path that opens it: without its last
+// separator, but for a root ("\" or "C:\"); the current one for a bare name.
+std::wstring FolderOf(const std::wstring& path) {
+  std::wstring folder = DirectoryPart(path);
+  if (folder.empty()) {
+    return L".";
+  }
+  const wchar_t last = folder.back();
+  if (folder.size() > 1 && (last == L'\\' || last == L'/') && folder[folder.size() - 2] != L':') {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+// The error making a file in `folder` would give for the folder itself, or
+// ERROR_SUCCESS: a missing folder or a file in its place is a path not found, and a
+// folder the user korva runs as may not add a file to cannot be opened for that.
+DWORD CreationRefusal(const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ERROR_PATH_NOT_FOUND;
+  }
+  const OpenedFile opened = OpenFile(folder, FILE_ADD_FILE | SYNCHRONIZE, kShareEverything,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  const OwnedHandle opened_folder(opened.handle);
+  return opened_folder.Valid() ? ERROR_SUCCESS : opened.error;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
+  return std::make_unique<ReplacingWriter>(dos_path);
+}
+
+Text CheckGraphFile(const Text& dos_path) {
+  const GraphTarget target = ResolveGraphTarget(dos_path);
+  if (const DWORD refused = CreationRefusal(FolderOf(target.replaced))) {
+    throw CannotCreate(refused, target);
+  }
+  return target.replaced == Widened(target.path) ? target.path : Narrowed(target.replaced);
+}
+
+// The handler that removes unfinished graph files comes with the first of them
+// (UnfinishedFiles), and a file's size has no limit that ends a process here.
+void PrepareGraphFiles() {}
+
+}  // namespace korva
