@@ -5,7 +5,6 @@
 
 #include "calllog/log_pass.h"
 #include "calllog/scan_passes.h"
-#include "platform/dos_path.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -13,10 +12,10 @@ namespace {
 
 // A pass that met the end of the log before the lines pass 1 counted: the log was cut
 // or rewritten while korva read it.
-void RequireLinesOfPassOne(const Text& log_path, const char* pass, std::uint64_t expected,
+void RequireLinesOfPassOne(const ByteSource& log, const char* pass, std::uint64_t expected,
                            std::uint64_t found) {
   if (found < expected) {
-    throw RunFailure("the call log " + HostPath(log_path) +
+    throw RunFailure("the call log " + log.PathShown() +
                      " became shorter while korva read it: pass " + pass + " found " +
                      NumberText(found) + " lines where pass 1 counted " + NumberText(expected));
   }
@@ -84,10 +83,11 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   // The log changed: what the three passes would make of it, the one read as pass 1.
   const std::uint64_t lines = one_read.lines;
   const PassCounts second = ReadLogPass(*again, TodayCountPlan(lines, today), tuning, memory);
-  RequireLinesOfPassOne(log_path, "2", lines, second.lines);
+  RequireLinesOfPassOne(*again, "2", lines, second.lines);
+  const std::unique_ptr<ByteSource> last = open(log_path);
   const PassCounts third =
-      ReadLogPass(*open(log_path), TallyPlan(lines, today, second.lines_of_today), tuning, memory);
-  RequireLinesOfPassOne(log_path, "3", lines, third.lines);
+      ReadLogPass(*last, TallyPlan(lines, today, second.lines_of_today), tuning, memory);
+  RequireLinesOfPassOne(*last, "3", lines, third.lines);
   return TallyOf(third);
 }
 

@@ -2,7 +2,6 @@
 
 #include "calllog/hour_tally.h"
 #include "calllog/log_format.h"
-#include "platform/file_reading.h"
 #include "text/byte_stream.h"
 #include "text/calendar_day.h"
 #include "text/text.h"
@@ -19,9 +18,8 @@ struct ScanTuning;  // calllog/log_pass.h
 // (replaced, cut or rewritten meanwhile), passes 2 and 3 follow on the log as it is
 // then, and a log shorter than N lines is a RunFailure. Lines appended after the
 // first read are never read. Memory does not grow with the log: each line is judged
-// as it streams past.
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today,
-                      const LogOpener& open = OpenForReading);
+// as it streams past. `open` opens the log, each time from its first byte.
+HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open);
 
 // The same scan with the log read as `tuning` says.
 HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,

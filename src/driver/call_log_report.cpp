@@ -5,7 +5,6 @@
 #include "calllog/log_format.h"
 #include "driver/report_lines.h"
 #include "graph/graph_parts.h"
-#include "platform/local_date.h"
 #include "settings/line_reader.h"
 
 namespace korva {
@@ -141,7 +140,7 @@ LogReading ReadLogPlainly(ByteSource& log, CalendarDay today) {
 }
 
 std::vector<Text> CallLogReport(const Text& log_host_path, const LogReading& reading, ReportDay day,
-                                const HourTally& tally) {
+                                const HourTally& tally, const Text& zone_note) {
   std::uint64_t answered_calls = 0;
   Text per_hour;
   for (int hour = 1; hour <= 24; ++hour) {
@@ -161,11 +160,12 @@ std::vector<Text> CallLogReport(const Text& log_host_path, const LogReading& rea
                 NumberText(reading.uncounted_answered_lines)),
       CountLine("calls per hour, 1 to 24", per_hour.substr(1)),
   };
-  AddNotes(lines, CallLogNotes(reading, day, tally));
+  AddNotes(lines, CallLogNotes(reading, day, tally, zone_note));
   return lines;
 }
 
-std::vector<Text> CallLogNotes(const LogReading& reading, ReportDay day, const HourTally& tally) {
+std::vector<Text> CallLogNotes(const LogReading& reading, ReportDay day, const HourTally& tally,
+                               const Text& zone_note) {
   std::vector<Text> notes;
   if (reading.line_feeds_inside_lines) {
     notes.push_back(
@@ -191,9 +191,8 @@ std::vector<Text> CallLogNotes(const LogReading& reading, ReportDay day, const H
                     "\"ANSWER\" anywhere, as the board's own tools count them, so " +
                     (reading.no_answer_lines == 1 ? "it counts" : "these count") + " too");
   }
-  const Text zone = day.given ? Text() : TimeZoneNote();  // today is then the date in UTC
-  if (!zone.empty()) {
-    notes.push_back(VisibleText(zone));
+  if (!day.given && !zone_note.empty()) {  // today is then the date in UTC
+    notes.push_back(VisibleText(zone_note));
   }
   return notes;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "calllog/hour_tally.h"
-#include "platform/local_date.h"
 #include "text/byte_stream.h"
+#include "text/calendar_day.h"
 #include "text/text.h"
 
 namespace korva {
@@ -36,11 +36,13 @@ struct ReportDay {
   bool given = false;  // by --day
 };
 
-// The report's lines on the call log, `log_host_path` being where it was read.
+// The report's lines on the call log, `log_host_path` being where it was read and
+// `zone_note` the host's note on the time zone today is taken in (empty: none).
 std::vector<Text> CallLogReport(const Text& log_host_path, const LogReading& reading, ReportDay day,
-                                const HourTally& tally);
+                                const HourTally& tally, const Text& zone_note);
 
 // The notes on the call log, one text per note.
-std::vector<Text> CallLogNotes(const LogReading& reading, ReportDay day, const HourTally& tally);
+std::vector<Text> CallLogNotes(const LogReading& reading, ReportDay day, const HourTally& tally,
+                               const Text& zone_note);
 
 }  // namespace korva

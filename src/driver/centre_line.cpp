@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -16,8 +15,8 @@ Text CentredText(const Text& text) {
   return Text(static_cast<std::size_t>(indent), ' ') + text;
 }
 
-void CentreLine(const Text& text) {
-  WriteConsole(AsWrittenLine(CentredText(text)));
+void CentreLine(Console& console, const Text& text) {
+  console.Write(AsWrittenLine(CentredText(text)));
 }
 
 }  // namespace korva

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/console.h"
 #include "text/text.h"
 
 namespace korva {
@@ -10,6 +11,6 @@ Text CentredText(const Text& text);
 
 // Prints the centred text and a line end on the console, or fails before printing
 // anything.
-void CentreLine(const Text& text);
+void CentreLine(Console& console, const Text& text);
 
 }  // namespace korva

@@ -1,7 +1,6 @@
 #include "driver/check_report.h"
 
 #include "driver/report_lines.h"
-#include "driver/run_phases.h"
 #include "graph/graph_parts.h"
 #include "settings/colour_slots.h"
 #include "settings/line_reader.h"

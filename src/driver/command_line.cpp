@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include "driver/options.h"
+
 namespace korva {
 namespace {
 
@@ -37,7 +39,7 @@ CommandLine UsageError(const Text& complaint) {
 CommandLine CheckCommand(const std::vector<Text>& arguments) {
   CommandLine command;
   command.task = Task::kCheck;
-  if (arguments.size() < 2 || arguments[1] != "--day") {
+  if (arguments.size() < 2 || arguments[1] != kDayOption) {
     return command;
   }
   const char kDayForm[] = "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24";
@@ -74,14 +76,14 @@ std::optional<CalendarDay> ParseDay(const Text& text) {
 CommandLine ParseCommandLine(const std::vector<Text>& arguments) {
   const Text first = arguments.empty() ? Text() : arguments[0];
   CommandLine command;
-  if (first == "--check") {
+  if (first == kCheckOption) {
     return CheckCommand(arguments);
   }
-  if (first == "--help" || first == "-h") {
+  if (first == kHelpOption || first == kShortHelpOption) {
     command.task = Task::kHelp;
-  } else if (first == "--version") {
+  } else if (first == kVersionOption) {
     command.task = Task::kVersion;
-  } else if (first == "--day") {
+  } else if (first == kDayOption) {
     return UsageError("--day is taken only after --check: korva --check --day M-DD");
   } else if (first.compare(0, 2, "--") == 0) {
     // A mistyped option must not pass for no option at all: that would be a full run.

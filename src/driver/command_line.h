@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/local_date.h"
+#include "text/calendar_day.h"
 #include "text/text.h"
 
 namespace korva {

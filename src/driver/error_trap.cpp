@@ -4,14 +4,13 @@
 #include <stdexcept>
 
 #include "driver/centre_line.h"
-#include "platform/console.h"
 #include "text/run_failure.h"
 
 namespace korva {
 
-void ErrorTrap::PrintErrorLines() {
-  CentreLine("ERROR!  There is SOME error!  Please be sure that");
-  CentreLine("KORVA.CTL is in the current Directory!");
+void ErrorTrap::PrintErrorLines(Console& console) {
+  CentreLine(console, "ERROR!  There is SOME error!  Please be sure that");
+  CentreLine(console, "KORVA.CTL is in the current Directory!");
 }
 
 Text ReasonFor(const std::exception& failure) {
@@ -30,7 +29,8 @@ Text ReasonFor(const std::exception& failure) {
 }
 
 int ErrorTrap::Guard(const std::function<void()>& phases,
-                     const std::function<void()>& failure_lines, ClosedConsole closed_console) {
+                     const std::function<void(Console&)>& failure_lines,
+                     ClosedConsole closed_console) {
   const bool quiet_when_closed = closed_console == ClosedConsole::kQuiet;
   Text reason;
   try {
@@ -48,20 +48,20 @@ int ErrorTrap::Guard(const std::function<void()>& phases,
   }
   // The failed phase has been unwound by now: a graph file it was writing has been
   // removed, leaving the old one as it was, and every file it read is closed.
-  if (quiet_when_closed && ConsoleReaderGone()) {
+  if (quiet_when_closed && console_.ReaderGone()) {
     return kAfterFailure;
   }
   try {
-    failure_lines();
-    WriteReasonLine(VisibleText(reason));
+    failure_lines(console_);
+    console_.WriteReasonLine(VisibleText(reason));
   } catch (const RunFailure& failure) {
-    if (quiet_when_closed && ConsoleReaderGone()) {
-      WriteReasonLine(VisibleText(reason));  // what failed before the reader went
+    if (quiet_when_closed && console_.ReaderGone()) {
+      console_.WriteReasonLine(VisibleText(reason));  // what failed before the reader went
     } else {
-      ReportConsoleFailure(VisibleText(failure.what()));
+      console_.ReportFailure(VisibleText(failure.what()));
     }
   } catch (const std::bad_alloc&) {
-    ReportConsoleFailure("out of memory while reporting a failure");
+    console_.ReportFailure("out of memory while reporting a failure");
   }
   return kAfterFailure;
 }

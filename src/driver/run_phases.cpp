@@ -1,10 +1,9 @@
 #include "driver/run_phases.h"
 
 #include "calllog/call_log_scan.h"
+#include "calllog/log_format.h"
 #include "graph/colour_graph.h"
 #include "graph/plain_graph.h"
-#include "platform/board_lock.h"
-#include "platform/dos_path.h"
 #include "settings/colour_slots.h"
 #include "text/run_failure.h"
 
@@ -14,18 +13,15 @@ namespace {
 constexpr std::size_t kLongestCommandLine = 124;
 constexpr std::size_t kWidestConsoleLine = 81;
 
-Text Quantity(std::size_t count, const char* unit) {
-  return NumberText(count) + " " + unit;
-}
-
 // `text` itself when it has at most `limit` bytes; a longer one is a RunFailure that
 // names the settings that make it.
-Text ShortEnough(const Text& text, const Text& what, std::size_t limit, const Text& holder) {
+Text WithinLimit(const Text& text, const Text& what, std::size_t limit, const Text& holder) {
   if (text.size() > limit) {
-    throw RunFailure(what + " \"" + text + "\" is " + Quantity(text.size(), "bytes") +
-                     ", more than the " + NumberText(limit) + " " + holder +
-                     ": shorten the graph file name (line 1 of KORVA.CTL) or the graph "
-                     "directory (line 2)");
+    throw RunFailure(
+        what + " \"" + text + "\" is " + NumberText(text.size()) + " bytes, more than the " +
+        NumberText(limit) + " " + holder + ": shorten the graph file name (" +
+        ControlFileLineFilling(&ControlSettings::graph_file_name) + ") or the graph directory (" +
+        LineFilling(&ControlSettings::graph_directory) + ")");
   }
   return text;
 }
@@ -41,8 +37,8 @@ Text WithoutDotEntry(const Text& host_path) {
 
 // `what` (its name in the reasons) is a regular file; `named_by` says where its name
 // comes from, for the reason when it is missing.
-void RequireRegularFile(const Text& path, const Text& what, const Text& named_by) {
-  const PathProbe probe = ProbePath(path);
+void RequireRegularFile(Host& host, const Text& path, const Text& what, const Text& named_by) {
+  const PathProbe probe = host.ProbePath(path);
   if (probe.kind == PathKind::kMissing) {
     throw RunFailure("cannot open " + what + " " + probe.host_path + ": " + probe.host_error +
                      " (" + named_by + ")");
@@ -52,22 +48,22 @@ void RequireRegularFile(const Text& path, const Text& what, const Text& named_by
   }
 }
 
-void RequireControlFile() {
-  RequireRegularFile(kControlFileName, "the control file",
+ControlFile ReadControlFileOf(Host& host) {
+  RequireRegularFile(host, kControlFileName, "the control file",
                      "korva runs in the board's folder, the one that holds KORVA.CTL");
+  return ReadControlFile(*host.OpenInput(kControlFileName));
 }
 
-void RequireCallLog(const ControlSettings& settings) {
-  RequireRegularFile(CallLogPath(settings.log_directory), "the call log",
-                     "line 3 of KORVA.CTL names its directory");
+// How reasons name the graph directory: its text and the line of KORVA.CTL it is.
+Text GraphDirectoryNamed(const Text& shown) {
+  return shown + " (" + ControlFileLineFilling(&ControlSettings::graph_directory) + ")";
 }
 
-void RequireGraphDirectory(const ControlSettings& settings) {
+void RequireGraphDirectory(Host& host, const ControlSettings& settings) {
   // Looking at "directory\." tells a missing directory from one that is a file, and
   // the empty directory (the root) from a missing one.
-  const PathProbe probe = ProbePath(settings.graph_directory + "\\.");
-  const Text shown =
-      "the graph directory " + WithoutDotEntry(probe.host_path) + " (line 2 of KORVA.CTL)";
+  const PathProbe probe = host.ProbePath(settings.graph_directory + "\\.");
+  const Text shown = "the graph directory " + GraphDirectoryNamed(WithoutDotEntry(probe.host_path));
   if (probe.kind == PathKind::kMissing) {
     throw RunFailure(shown + " cannot be used: " + probe.host_error);
   }
@@ -81,24 +77,25 @@ void RequireGraphDirectory(const ControlSettings& settings) {
 // see it there).
 void RefuseTheLockFilesName(const ControlSettings& settings) {
   if (UpperCased(settings.graph_file_name) == UpperCased(kBoardLockName)) {
-    throw RunFailure("the graph file name \"" + settings.graph_file_name +
-                     "\" (line 1 of KORVA.CTL) is the name of the board's lock file, which korva "
-                     "keeps in the graph directory");
+    throw RunFailure("the graph file name \"" + settings.graph_file_name + "\" (" +
+                     ControlFileLineFilling(&ControlSettings::graph_file_name) +
+                     ") is the name of the board's lock file, which korva keeps in the graph "
+                     "directory");
   }
 }
 
 // What the graph writers open their files with. A writer opens its file only once
 // the bars it draws are known to be sound, so the look at the directory goes with the
-// opening; where it leads is the world's. No graph is written without the board held:
-// where the lock could not be taken, a directory that refuses the graph file says so
-// when it is opened (before a byte is written), and the lock's own reason comes only
-// when it does not.
-OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board,
+// opening. No graph is written without the board held: where the lock could not be
+// taken, a directory that refuses the graph file says so when it is opened (before a
+// byte is written), and the lock's own reason comes only when it does not.
+OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board, Host& host,
                          PhaseWorld& world) {
-  return [&settings, &board, &world](GraphKind kind, const Text& dos_path) {
+  return [&settings, &board, &host, &world](GraphKind kind, const Text& dos_path) {
     RefuseTheLockFilesName(settings);
-    RequireGraphDirectory(settings);
-    auto graph = world.OpenGraphFile(kind, dos_path);
+    RequireGraphDirectory(host, settings);
+    auto graph = host.OpenGraphFile(kind, dos_path);
+    world.GraphFileOpened(kind);
     board.RequireHeld();
     return graph;
   };
@@ -111,55 +108,59 @@ OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board
 // name another directory, that one is locked in turn.
 constexpr int kMostLockings = 10;
 
-ControlFile ReadWhileHeld(PhaseWorld& world, std::unique_ptr<BoardLock>& board) {
-  RequireControlFile();
-  Text graph_directory = ReadControlFile().settings.graph_directory;
+ControlFile ReadWhileHeld(Host& host, PhaseWorld& world, std::unique_ptr<BoardLock>& board) {
+  Text graph_directory = ReadControlFileOf(host).settings.graph_directory;
   for (int locking = 1;; ++locking) {
     board.reset();  // one lock at a time, so that two runs never wait for each other
-    board = LockBoard(graph_directory, world.LockFileWhereMissing(),
-                      [&world] { world.WaitingForBoard(); });
-    RequireControlFile();
-    ControlFile control = ReadControlFile();
+    board = host.LockBoard(graph_directory, GraphDirectoryNamed(graph_directory),
+                           [&world] { world.WaitingForBoard(); });
+    ControlFile control = ReadControlFileOf(host);
     if (control.settings.graph_directory == graph_directory) {
       world.BoardTaken();
       return control;
     }
     if (locking == kMostLockings) {
-      throw RunFailure("the graph directory (line 2 of KORVA.CTL) changed each of the " +
-                       NumberText(kMostLockings) + " times korva read it to lock the board");
+      throw RunFailure("the graph directory (" +
+                       ControlFileLineFilling(&ControlSettings::graph_directory) +
+                       ") changed each of the " + NumberText(kMostLockings) +
+                       " times korva read it to lock the board");
     }
     graph_directory = control.settings.graph_directory;
   }
 }
 
-HourTally TallyOfToday(const ControlSettings& settings, PhaseWorld& world) {
-  RequireCallLog(settings);
-  const CalendarDay today = world.Today();
-  const HourTally tally = ScanCallLog(settings.log_directory, today);
+HourTally TallyOfToday(Host& host, const ControlSettings& settings, PhaseWorld& world) {
+  RequireRegularFile(
+      host, CallLogPath(settings.log_directory), "the call log",
+      ControlFileLineFilling(&ControlSettings::log_directory) + " names its directory");
+  const CalendarDay today = host.Today();
+  const HourTally tally = ScanCallLog(settings.log_directory, today,
+                                      [&host](const Text& path) { return host.OpenInput(path); });
   world.CallLogScanned(settings, today, tally);
   return tally;
 }
 
-void ShowPlainGraph(const ControlSettings& settings, PhaseWorld& world) {
+void ShowPlainGraph(Host& host, const ControlSettings& settings, PhaseWorld& world) {
   CheckedDisplayCommand(settings);  // refuses an over-long command before anything starts
-  world.ShowPlainGraph(GraphPath(settings.graph_directory, settings.graph_file_name));
+  host.ShowPlainGraph(GraphPath(settings.graph_directory, settings.graph_file_name));
+  world.PlainGraphShown();
 }
 
 }  // namespace
 
-void WalkPhases(PhaseWorld& world) {
+void WalkPhases(Host& host, PhaseWorld& world) {
   world.Begin();
   std::unique_ptr<BoardLock> board;
-  const ControlFile control = ReadWhileHeld(world, board);
+  const ControlFile control = ReadWhileHeld(host, world, board);
   const ControlSettings& settings = control.settings;
   const ColourSlots slots = BuildColourSlots(settings);
   world.ControlFileRead(control);
   world.Progress(CheckedProgressText(settings));
-  const HourTally tally = TallyOfToday(settings, world);
-  const OutputOpener open = GraphOpener(settings, *board, world);
+  const HourTally tally = TallyOfToday(host, settings, world);
+  const OutputOpener open = GraphOpener(settings, *board, host, world);
   const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
   world.PlainGraphWritten();
-  ShowPlainGraph(settings, world);
+  ShowPlainGraph(host, settings, world);
   if (ColourCopyWanted(settings)) {
     WriteColourGraph(settings, slots, tally, name_indent, open);
   }
@@ -172,17 +173,13 @@ Text ProgressText(const ControlSettings& settings) {
 }
 
 Text CheckedProgressText(const ControlSettings& settings) {
-  return ShortEnough(ProgressText(settings), "the progress line", kWidestConsoleLine,
+  return WithinLimit(ProgressText(settings), "the progress line", kWidestConsoleLine,
                      "a screen line holds");
 }
 
 Text CheckedDisplayCommand(const ControlSettings& settings) {
-  return ShortEnough("type " + GraphPath(settings.graph_directory, settings.graph_file_name),
+  return WithinLimit("type " + GraphPath(settings.graph_directory, settings.graph_file_name),
                      "the display command", kLongestCommandLine, "the interpreter takes");
-}
-
-bool ColourCopyWanted(const ControlSettings& settings) {
-  return Contains(UpperCased(settings.colour_option), "Y");
 }
 
 }  // namespace korva

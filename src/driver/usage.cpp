@@ -1,8 +1,7 @@
 #include "driver/usage.h"
 
 #include "driver/error_trap.h"
-#include "platform/console.h"
-#include "platform/process.h"
+#include "driver/options.h"
 
 namespace korva {
 namespace {
@@ -11,63 +10,74 @@ constexpr int kUnknownCommandLine = 2;
 
 const char kUsageLine[] = "Usage: korva [--check [--day M-DD] | --help | --version]";
 
-const char* const kUsageLines[] = {
-    kUsageLine,
-    "",
+const char* const kAbout[] = {
     "korva reads a bulletin board's call log, counts today's answered calls hour by",
     "hour, and writes a 24-hour bar graph for the board to show its callers, and, when",
     "KORVA.CTL asks for it, a colour copy. Run it in the board's folder: it reads its",
     "control file KORVA.CTL from the current directory.",
-    "",
-    "  (none)        make today's graph and show it",
-    "  --check       read KORVA.CTL and the call log as a run would, report what korva",
-    "                finds and whether a run would succeed, and end with the graph a",
-    "                run would write; tries each graph folder with a file it removes",
-    "                at once, and writes nothing else",
-    "  --day M-DD    after --check: the graph of that day (3-05 or 03-05), not today's",
-    "  --help, -h    show this text",
-    "  --version     show korva's version",
-    "",
+};
+
+const char* const kCommandLineRules[] = {
     "Only the first argument is an option (and --day after --check). Any other first",
     "argument that starts with -- is refused (exit status 2); every other argument is",
     "ignored, as board software may pass its own. Exit status: 0 after a normal end,",
     "1 after a failure, whose reason is the one line on standard error.",
 };
 
-void WriteUsage() {
-  Text text;
-  for (const char* line : kUsageLines) {
-    text += Text(line) + kHostLineEnd;
+// The options' names stand in a column of this width, their descriptions after it.
+constexpr std::size_t kLabelColumn = 14;
+
+void AddOptionLines(std::vector<Text>& lines) {
+  for (const OptionDescription& option : Options()) {
+    const Text label = OptionLabel(option);
+    Text indent = "  " + label + Text(kLabelColumn - label.size(), ' ');
+    for (const Text& line : option.lines) {
+      lines.push_back(indent + line);
+      indent = Text(indent.size(), ' ');
+    }
   }
-  if (*kManualHint != '\0') {
-    text += Text(kManualHint) + kHostLineEnd;
-  }
-  WriteConsole(text);
 }
 
-void WriteVersion() {
-  WriteConsole(Text("korva " KORVA_VERSION) + kHostLineEnd);
+void WriteUsage(Console& console) {
+  Text text;
+  for (const Text& line : UsageLines()) {
+    text += line + kHostLineEnd;
+  }
+  console.Write(text);
 }
 
 // Only the console can fail here, and its reason line is all there is to say.
-void NoFailureLines() {}
+void NoFailureLines(Console&) {}
 
 }  // namespace
 
-int PrintUsage() {
-  PrepareProcess();
-  return ErrorTrap().Guard(WriteUsage, NoFailureLines, ClosedConsole::kQuiet);
+std::vector<Text> UsageLines() {
+  std::vector<Text> lines = {kUsageLine, ""};
+  lines.insert(lines.end(), std::begin(kAbout), std::end(kAbout));
+  lines.push_back("");
+  AddOptionLines(lines);
+  lines.push_back("");
+  lines.insert(lines.end(), std::begin(kCommandLineRules), std::end(kCommandLineRules));
+  if (*kManualHint != '\0') {
+    lines.push_back(kManualHint);
+  }
+  return lines;
 }
 
-int PrintVersion() {
-  PrepareProcess();
-  return ErrorTrap().Guard(WriteVersion, NoFailureLines, ClosedConsole::kQuiet);
+int PrintUsage(Console& console) {
+  return ErrorTrap(console).Guard([&console] { WriteUsage(console); }, NoFailureLines,
+                                  ClosedConsole::kQuiet);
 }
 
-int PrintUsageError(const Text& complaint) {
-  PrepareProcess();
-  WriteReasonLine(complaint);
-  WriteErrorLine(kUsageLine);
+int PrintVersion(Console& console) {
+  return ErrorTrap(console).Guard(
+      [&console] { console.Write(Text("korva " KORVA_VERSION) + kHostLineEnd); }, NoFailureLines,
+      ClosedConsole::kQuiet);
+}
+
+int PrintUsageError(Console& console, const Text& complaint) {
+  console.WriteReasonLine(complaint);
+  console.WriteErrorLine(kUsageLine);
   return kUnknownCommandLine;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/control_file.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -34,7 +35,8 @@ std::array<Text, 24> BarsOfTheDay(const HourTally& tally, const Text& bar_glyph,
                        NumberText(kLargestCount) + " a bar can count");
     }
     if (bar_glyph.empty()) {
-      throw RunFailure("the bar character (line 7 of KORVA.CTL) is empty");
+      throw RunFailure("the bar character (" + ControlFileLineFilling(&ControlSettings::bar_glyph) +
+                       ") is empty");
     }
     bars[static_cast<std::size_t>(hour - 1)] =
         RepeatText(bar_glyph, std::min(static_cast<std::int64_t>(count), room));
@@ -77,7 +79,8 @@ std::int64_t NameIndentFor(const Text& board_name) {
 
 Text BoardNameLine(const Text& board_name, std::int64_t name_indent) {
   if (name_indent < 0) {
-    throw RunFailure("the board name (line 4 of KORVA.CTL) is " + NumberText(board_name.size()) +
+    throw RunFailure("the board name (" + ControlFileLineFilling(&ControlSettings::board_name) +
+                     ") is " + NumberText(board_name.size()) +
                      " bytes, more than the 81 a graph line holds");
   }
   return RepeatText(" ", name_indent) + board_name;

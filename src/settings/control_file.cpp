@@ -1,6 +1,5 @@
 #include "settings/control_file.h"
 
-#include "platform/file_reading.h"
 #include "settings/line_reader.h"
 #include "text/run_failure.h"
 
@@ -38,6 +37,15 @@ namespace {
   throw RunFailure(reason);
 }
 
+std::size_t IndexFilling(Text ControlSettings::*field) {
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    if (kControlFileLayout[index].field == field) {
+      return index;
+    }
+  }
+  throw RunFailure("no line of KORVA.CTL fills that setting");
+}
+
 Text Normalised(const Text& line, Normalisation normalisation) {
   switch (normalisation) {
     case Normalisation::kFirstByte:
@@ -52,16 +60,15 @@ Text Normalised(const Text& line, Normalisation normalisation) {
 }  // namespace
 
 const ControlLine& ControlLineFilling(Text ControlSettings::*field) {
-  for (const ControlLine& line : kControlFileLayout) {
-    if (line.field == field) {
-      return line;
-    }
-  }
-  throw RunFailure("no line of KORVA.CTL fills that setting");
+  return kControlFileLayout[IndexFilling(field)];
 }
 
-ControlFile ReadControlFile() {
-  return ReadControlFile(*OpenForReading(kControlFileName));
+Text LineFilling(Text ControlSettings::*field) {
+  return "line " + NumberText(IndexFilling(field) + 1);
+}
+
+Text ControlFileLineFilling(Text ControlSettings::*field) {
+  return LineFilling(field) + " of KORVA.CTL";
 }
 
 ControlFile ReadControlFile(ByteSource& file) {
@@ -80,10 +87,6 @@ ControlFile ReadControlFile(ByteSource& file) {
   return control;
 }
 
-ControlLines ReadControlLines(ByteSource& file) {
-  return ReadControlFile(file).lines;
-}
-
 ControlSettings SettingsFromLines(const ControlLines& lines) {
   ControlSettings settings;
   for (std::size_t index = 0; index < kControlLineCount; ++index) {
@@ -97,6 +100,10 @@ ControlSettings SettingsFromLines(const ControlLines& lines) {
 
 ControlSettings ReadControlSettings(ByteSource& file) {
   return ReadControlFile(file).settings;
+}
+
+bool ColourCopyWanted(const ControlSettings& settings) {
+  return Contains(UpperCased(settings.colour_option), "Y");
 }
 
 }  // namespace korva

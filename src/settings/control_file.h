@@ -56,6 +56,13 @@ extern const std::array<ControlLine, kControlLineCount> kControlFileLayout;
 // The row of the layout that fills `field`.
 const ControlLine& ControlLineFilling(Text ControlSettings::*field);
 
+// "line 2": which line of KORVA.CTL fills `field`, as a reason that names KORVA.CTL
+// already says it.
+Text LineFilling(Text ControlSettings::*field);
+
+// "line 2 of KORVA.CTL": where a reason says a setting comes from.
+Text ControlFileLineFilling(Text ControlSettings::*field);
+
 // The 13 lines as the line rule gives them, before any is normalised.
 using ControlLines = std::array<Text, kControlLineCount>;
 
@@ -69,21 +76,18 @@ struct ControlFile {
   ControlSettings settings;
 };
 
-// Reads the first 13 lines of KORVA.CTL in the current directory; lines after them are
-// never read. A missing or unreadable file, or one that ends before its 13th line has
-// begun, is a RunFailure. No line's content is ever a failure.
-ControlFile ReadControlFile();
-
-// The same of an open file; fails as ReadControlFile does once the file is open.
+// Reads the first 13 lines of KORVA.CTL, open as `file`; lines after them are never
+// read. A file that ends before its 13th line has begun is a RunFailure. No line's
+// content is ever a failure.
 ControlFile ReadControlFile(ByteSource& file);
-
-// The first 13 lines of `file`, as ReadControlFile(file) reads them.
-ControlLines ReadControlLines(ByteSource& file);
 
 // Each line normalised into its field, as the layout says.
 ControlSettings SettingsFromLines(const ControlLines& lines);
 
 // The settings ReadControlFile(file) gives.
 ControlSettings ReadControlSettings(ByteSource& file);
+
+// Whether the colour option (line 6) asks for the colour copy: it holds a "y" or "Y".
+bool ColourCopyWanted(const ControlSettings& settings);
 
 }  // namespace korva

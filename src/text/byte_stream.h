@@ -36,6 +36,8 @@ class ByteSource {
   // How far into that file the reads have got: the bytes they gave, and those of any
   // hole they passed over. A source that tells FileOpened tells this too.
   virtual std::uint64_t BytesPassed() const { return 0; }
+  // The path the source reads, as a reason names it; empty where it has none.
+  virtual Text PathShown() const { return Text(); }
 };
 
 // Where output bytes go. Every byte handed over is written or the call fails.
@@ -54,7 +56,7 @@ enum class GraphKind { kPlain, kColour, kWeb };
 // How a graph writer opens its file: the host's files, or memory in tests.
 using OutputOpener = std::function<std::unique_ptr<ByteSink>(GraphKind kind, const Text& dos_path)>;
 
-// How the call-log scan opens the log: the host's files, or memory in tests.
+// How the call-log scan opens the log: the run's host, or memory in tests.
 using LogOpener = std::function<std::unique_ptr<ByteSource>(const Text& dos_path)>;
 
 // Writes the line's bytes and CR LF; nothing else is ever added or changed.

@@ -1,9 +1,9 @@
 // The board lock on a POSIX host: flock on the board's lock file in the graph
 // directory, polled so that a run held up by another gives up in time. flock is not in
 // POSIX but every Linux and BSD has it (macOS too); nothing else here is Linux-only
-// but the walk to the folder (path_walk_posix.cpp).
+// but the walk to the folder (path_walk.cpp).
 
-#include "platform/board_lock.h"
+#include "platform/posix/board_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,7 +16,6 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/path_walk.h"
-#include "platform/posix/run_inputs.h"
 
 namespace korva {
 namespace {
@@ -37,13 +36,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 class GraphFolderLock final : public BoardLock {
  public:
-  GraphFolderLock(const Text& graph_directory, MissingLockFile missing,
-                  const std::function<void()>& waiting)
+  GraphFolderLock(const Text& graph_directory, const Text& directory_named, MissingLockFile missing,
+                  const std::function<void()>& waiting, RunInputs& inputs)
       : walked_(WalkDosPath(graph_directory + "\\" + kBoardLockName, WalkFor::kNamingOnly)),
-        missing_(missing) {
+        missing_(missing),
+        inputs_(inputs) {
     if (!walked_.directory.Valid() || fstat(walked_.directory.Get(), &folder_) != 0) {
-      refusal_ = "the graph directory " + graph_directory +
-                 " (line 2 of KORVA.CTL) could not be used to lock the board when the run began";
+      refusal_ = "the graph directory " + directory_named +
+                 " could not be used to lock the board when the run began";
       return;
     }
     // Polled rather than waited for, so that a run held up by another gives up in time;
@@ -130,7 +130,7 @@ class GraphFolderLock final : public BoardLock {
                  ", who could hold the board for ever: korva locks only a file of its own "
                  "user or of the folder's owner";
     } else {
-      RememberBoardLockFile(locked_, shown);
+      inputs_.RememberLockFile(locked_, shown);
       return true;
     }
     file_.Close();
@@ -160,6 +160,7 @@ class GraphFolderLock final : public BoardLock {
 
   WalkedPath walked_;
   MissingLockFile missing_;
+  RunInputs& inputs_;
   struct stat folder_ {};
   struct stat locked_ {};
   Descriptor file_;
@@ -169,9 +170,11 @@ class GraphFolderLock final : public BoardLock {
 
 }  // namespace
 
-std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, MissingLockFile missing,
-                                     const std::function<void()>& waiting) {
-  return std::make_unique<GraphFolderLock>(graph_directory, missing, waiting);
+std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text& directory_named,
+                                     MissingLockFile missing, const std::function<void()>& waiting,
+                                     RunInputs& inputs) {
+  return std::make_unique<GraphFolderLock>(graph_directory, directory_named, missing, waiting,
+                                           inputs);
 }
 
 }  // namespace korva

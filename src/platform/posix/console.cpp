@@ -5,7 +5,6 @@
 #include "platform/console.h"
 
 #include <langinfo.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/console.h"
 #include "platform/posix/descriptor.h"
-#include "platform/preparation.h"
 #include "text/cp437_to_utf8.h"
 
 namespace korva {
@@ -32,75 +29,73 @@ bool NamesUtf8(const char* locale_name) {
 // speaks UTF-8, so the first of LC_ALL, LC_CTYPE, LANG that is set decides. The C
 // library goes back to the "C" locale afterwards, so nothing else changes.
 bool LocaleSpeaksUtf8() {
-  static const bool utf8 = [] {
-    bool speaks_utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      speaks_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    } else {
-      for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-          speaks_utf8 = NamesUtf8(value);
-          break;
-        }
+  bool speaks_utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    speaks_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  } else {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        speaks_utf8 = NamesUtf8(value);
+        break;
       }
     }
-    std::setlocale(LC_CTYPE, "C");
-    return speaks_utf8;
-  }();
-  return utf8;
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return speaks_utf8;
 }
 
-// Set by the first write to standard output that found nobody reading it.
-bool console_reader_gone = false;
+// Standard output and standard error as file descriptors. What korva shows becomes
+// UTF-8 only on a terminal whose locale speaks UTF-8: redirected output, like the
+// graph files, keeps its code-page-437 bytes.
+class PosixConsole final : public Console {
+ public:
+  PosixConsole()
+      : utf8_locale_(LocaleSpeaksUtf8()),
+        utf8_output_(utf8_locale_ && isatty(STDOUT_FILENO)),
+        utf8_errors_(utf8_locale_ && isatty(STDERR_FILENO)) {}
+
+  void Write(const Text& bytes) override {
+    const int error = WriteWhole(STDOUT_FILENO, utf8_output_ ? Cp437ToUtf8(bytes) : bytes);
+    if (error != 0) {
+      NoteFailedWrite(error == EPIPE);
+      throw SystemFailure(error, "cannot write", "standard output");
+    }
+  }
+
+  bool ConvertsOutput() const override { return utf8_output_; }
+
+  void WriteErrorLine(const Text& line) override {
+    const Text shown = (utf8_errors_ ? Cp437ToUtf8(line) : line) + kHostLineEnd;
+    // Nowhere is left to tell of a failed write on standard error.
+    (void)WriteWhole(STDERR_FILENO, shown);
+  }
+
+  void ReportFailure(const Text& report) override {
+    WriteReasonLine(report);
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+      // A key ends the wait, and a failed read ends it as well.
+      (void)WriteWhole(STDERR_FILENO, "Press Enter to end.\n");
+      char key;
+      const ssize_t ignored = read(STDIN_FILENO, &key, 1);
+      (void)ignored;
+    }
+  }
+
+ private:
+  const bool utf8_locale_;
+  const bool utf8_output_;
+  const bool utf8_errors_;
+};
 
 }  // namespace
 
-bool ConsoleIsUtf8Terminal() {
-  static const bool utf8_terminal = isatty(STDOUT_FILENO) && LocaleSpeaksUtf8();
-  return utf8_terminal;
-}
-
-void PrepareConsole() {
-  signal(SIGPIPE, SIG_IGN);  // a closed pipe: EPIPE, a failed write like any other
-}
-
-void WriteConsole(const Text& bytes) {
-  const int error = WriteWhole(STDOUT_FILENO, ConsoleIsUtf8Terminal() ? Cp437ToUtf8(bytes) : bytes);
-  if (error != 0) {
-    console_reader_gone = console_reader_gone || error == EPIPE;
-    throw SystemFailure(error, "cannot write", "standard output");
-  }
-}
-
-bool ConsoleReaderGone() {
-  return console_reader_gone;
-}
-
-void ReportConsoleFailure(const Text& report) {
-  WriteReasonLine(report);
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-    const char prompt[] = "Press Enter to end.\n";
-    ssize_t ignored = write(STDERR_FILENO, prompt, sizeof prompt - 1);
-    char key;
-    ignored = read(STDIN_FILENO, &key, 1);
-    (void)ignored;
-  }
+std::unique_ptr<Console> OpenHostConsole() {
+  return std::make_unique<PosixConsole>();
 }
 
 const char kHostLineEnd[] = "\n";
 
 const char kManualHint[] = "The manual: man korva";
-
-void WriteErrorLine(const Text& line) {
-  const bool utf8 = isatty(STDERR_FILENO) && LocaleSpeaksUtf8();
-  const Text shown = (utf8 ? Cp437ToUtf8(line) : line) + kHostLineEnd;
-  const ssize_t ignored = write(STDERR_FILENO, shown.data(), shown.size());
-  (void)ignored;
-}
-
-void WriteReasonLine(const Text& reason) {
-  WriteErrorLine("korva: " + reason);
-}
 
 }  // namespace korva

@@ -1,4 +1,4 @@
-// Writing every byte and naming a kind of file, for every room of the POSIX host.
+// Writing every byte and naming a kind of file, for every part of the POSIX host.
 // Nothing here is Linux-only.
 
 #include "platform/posix/descriptor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// What every room of the POSIX host shares: an owned file descriptor, the failure that
+// What every part of the POSIX host shares: an owned file descriptor, the failure that
 // carries the host's error text, writing every byte, and the words for a kind of file.
 // Nothing here is Linux-only.
 

@@ -1,8 +1,6 @@
-// DOS paths on a POSIX host: every backslash becomes "/", and each name missing as
-// spelled is matched ignoring ASCII letter case (path_walk_posix.cpp). Nothing here is
-// Linux-only.
+// DOS paths on a POSIX host (see dos_path.h).
 
-#include "platform/dos_path.h"
+#include "platform/posix/dos_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,9 @@
-// The ending signals' handler on a POSIX host (see ending_signals_posix.h). Nothing
-// here is Linux-only; the signals only some systems have are named where they exist.
+// The ending signals' handler on a POSIX host (see ending_signals.h). Nothing here is
+// Linux-only; the signals only some systems have are named where they exist.
+//
+// This file holds the one state of korva that belongs to the whole process rather
+// than to a run's host: a signal handler is called with nothing but the signal's
+// number, so what it removes must be where it can find it.
 
 #include "platform/posix/ending_signals.h"
 
@@ -55,7 +59,8 @@ std::vector<int> EndingSignals() {
 }
 
 // The temporary graph file being written, kept where a signal handler can remove it
-// with nothing but unlinkat: a directory descriptor and a name in a fixed buffer.
+// with nothing but unlinkat: a directory descriptor and a name in a fixed buffer. At
+// most one is armed at a time, as a run writes one graph file at a time.
 volatile sig_atomic_t temporary_armed = 0;
 int temporary_directory = -1;
 char temporary_name[NAME_MAX + 1];
@@ -68,12 +73,14 @@ struct sigaction before_caught[NSIG];
 // other signal raised anew, arriving as soon as the handler returns.
 extern "C" void RemoveTemporaryAndGoOn(int signal_number, siginfo_t* info, void*) {
   const int saved = errno;
+  // Nothing a handler could do would mend a failure of these calls, and nothing could
+  // be told of it: the process is ending either way.
   if (temporary_armed) {
-    unlinkat(temporary_directory, temporary_name, 0);
+    (void)unlinkat(temporary_directory, temporary_name, 0);
   }
-  sigaction(signal_number, &before_caught[signal_number], nullptr);
+  (void)sigaction(signal_number, &before_caught[signal_number], nullptr);
   if (!IsFault(signal_number) || info == nullptr || info->si_code <= 0) {
-    raise(signal_number);
+    (void)raise(signal_number);
   }
   errno = saved;
 }
@@ -86,11 +93,12 @@ EndingSignalsHeld::EndingSignalsHeld() {
   for (const int signal_number : EndingSignals()) {
     sigaddset(&held, signal_number);
   }
-  sigprocmask(SIG_BLOCK, &held, &before_);
+  // sigprocmask fails only for a `how` it does not know.
+  (void)sigprocmask(SIG_BLOCK, &held, &before_);
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() {
-  sigprocmask(SIG_SETMASK, &before_, nullptr);
+  (void)sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 void ArmTemporary(int directory, const Text& name) {
@@ -114,7 +122,9 @@ void CatchEndingSignals() {
     caught.sa_sigaction = RemoveTemporaryAndGoOn;
     sigemptyset(&caught.sa_mask);
     caught.sa_flags = SA_SIGINFO | SA_RESTART;
-    sigaction(signal_number, &caught, nullptr);
+    // A signal that cannot be caught keeps its default, which ends korva leaving the
+    // temporary file for the next run to remove, as SIGKILL does.
+    (void)sigaction(signal_number, &caught, nullptr);
   }
 }
 

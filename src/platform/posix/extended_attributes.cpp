@@ -142,8 +142,12 @@ void GiveExtendedAttributes(int file, const std::vector<ExtendedAttribute>& attr
   }
   // A default access list of the folder would otherwise widen or narrow who may read
   // a graph that had none.
-  if (!access_list) {
-    fremovexattr(file, kAccessList);
+  // ENODATA: the folder gave none; ENOTSUP: the file system keeps no access lists.
+  if (!access_list && fremovexattr(file, kAccessList) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot take the folder's access list from the graph file",
+                        host_path);
   }
 }
 

@@ -1,9 +1,10 @@
 // Reading a run's input on a POSIX host: the file the walk reaches, no further than
 // the size it had when opened, its holes skipped, and which file that was (device and
-// inode). Nothing here is Linux-only: SEEK_DATA and SEEK_HOLE are in POSIX.1-2024,
-// and Linux, the BSDs and macOS have them, as they have posix_fadvise.
+// inode). SEEK_DATA and SEEK_HOLE are in POSIX.1-2024, and Linux, the BSDs and macOS
+// have them. posix_fadvise is Linux's and the BSDs': macOS has none, and a port there
+// would leave the advice out (or give fcntl's F_RDAHEAD).
 
-#include "platform/file_reading.h"
+#include "platform/posix/file_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/path_walk.h"
-#include "platform/posix/run_inputs.h"
 
 namespace korva {
 namespace {
@@ -24,17 +24,18 @@ class FileReader final : public ByteSource {
   // The read goes no further than the size the file had when it was opened: lines
   // appended meanwhile wait for the next run, and a file that reports no size (as
   // those of /proc do) reads as empty rather than without end.
-  explicit FileReader(const Text& dos_path) {
+  FileReader(const Text& dos_path, RunInputs& inputs) {
     const WalkedPath walked = WalkDosPath(dos_path, WalkFor::kOpening);
     path_ = walked.host_path;
     struct stat info;
-    descriptor_ = OpenRunInput(walked, info);
+    descriptor_ = inputs.Open(walked, info);
     end_ = info.st_size;
     opened_ = FileAtOpen{static_cast<std::uint64_t>(info.st_dev),
                          static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(end_)};
     // Read from its first byte to its last once: a log not in the page cache is read
-    // ahead further. Advice only; a host that takes none reads it all the same.
-    posix_fadvise(descriptor_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // ahead further. Advice only, so its result is not looked at: a host that takes
+    // none reads the log all the same.
+    (void)posix_fadvise(descriptor_.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
@@ -58,6 +59,7 @@ class FileReader final : public ByteSource {
 
   std::optional<FileAtOpen> FileOpened() const override { return opened_; }
   std::uint64_t BytesPassed() const override { return static_cast<std::uint64_t>(offset_); }
+  Text PathShown() const override { return path_; }
 
  private:
   // A hole of a sparse file reads as bytes 0, which no line shows, so the read skips
@@ -89,8 +91,8 @@ class FileReader final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path) {
-  return std::make_unique<FileReader>(dos_path);
+std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path, RunInputs& inputs) {
+  return std::make_unique<FileReader>(dos_path, inputs);
 }
 
 }  // namespace korva

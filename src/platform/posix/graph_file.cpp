@@ -3,13 +3,12 @@
 // it; and the dry check that decides what the writer would refuse. Linux-only: the
 // temporary file's name comes from getrandom (the BSDs and macOS have getentropy, which
 // would do). Part of the decisions both take before anything is written is
-// Linux-only too (graph_target_posix.cpp).
+// Linux-only too (graph_target.cpp).
 
-#include "platform/graph_file.h"
+#include "platform/posix/graph_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 
@@ -20,28 +19,22 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/ending_signals.h"
 #include "platform/posix/graph_target.h"
-#include "platform/posix/placed_graph.h"
-#include "platform/preparation.h"
+#include "platform/temporary_name.h"
 
 namespace korva {
 namespace {
-
-constexpr char kMarker[] = ".korva-";
-constexpr std::size_t kRandomLength = 12;
-constexpr char kRandomDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // The temporary file's name without its random part: the graph's own name after a dot,
 // then a marker an operator recognises, shortened where the whole would be too long
 // for a name.
 Text TemporaryPrefix(const Text& name) {
-  const std::size_t room = NAME_MAX - 1 - (sizeof kMarker - 1) - kRandomLength;
-  return "." + name.substr(0, room) + kMarker;
+  const std::size_t kept = NAME_MAX - 1 - (sizeof kTemporaryMarker - 1) - kRandomPartLength;
+  return "." + name.substr(0, kept) + kTemporaryMarker;
 }
 
-// Twelve characters from the system's random source: a name no other user can guess
-// and make first.
-Text RandomPart(const Text& host_path) {
-  unsigned char drawn[kRandomLength];
+// A random part from the system's random source.
+Text DrawnRandomPart(const Text& host_path) {
+  unsigned char drawn[kRandomPartLength];
   ssize_t got;
   while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
   }
@@ -49,21 +42,14 @@ Text RandomPart(const Text& host_path) {
     const int error = got < 0 ? errno : EIO;
     throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
   }
-  Text part;
-  for (const unsigned char byte : drawn) {
-    part += kRandomDigits[byte % (sizeof kRandomDigits - 1)];
-  }
-  return part;
+  return RandomPart(drawn);
 }
 
 // Whether `entry` is a temporary file of a graph named `name`, by the form its name
 // has.
 bool IsTemporaryOf(const Text& entry, const Text& name) {
   const Text prefix = TemporaryPrefix(name);
-  if (entry.size() != prefix.size() + kRandomLength || entry.compare(0, prefix.size(), prefix)) {
-    return false;
-  }
-  return entry.find_first_not_of(kRandomDigits, prefix.size()) == Text::npos;
+  return entry.compare(0, prefix.size(), prefix) == 0 && EndsInRandomPart(entry, prefix.size());
 }
 
 // The temporary files of earlier runs killed before they could remove them (SIGKILL,
@@ -109,8 +95,8 @@ RunFailure CannotCreate(int error, const GraphTarget& target) {
 // leaves the old one exactly as it was, so a caller never sees a partial graph.
 class ReplacingWriter final : public ByteSink {
  public:
-  explicit ReplacingWriter(const Text& dos_path)
-      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path)) {
+  ReplacingWriter(const Text& dos_path, const RunInputs& inputs, PlacedGraphs& placed)
+      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path, inputs)), placed_(placed) {
     MakeTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -144,7 +130,7 @@ class ReplacingWriter final : public ByteSink {
       throw FailedWithTemporary(error, "cannot replace the graph file");
     }
     DisarmTemporary();
-    RememberPlacedGraph(dos_path_, std::move(shown));
+    placed_.Remember(dos_path_, std::move(shown));
     SyncFolder();
   }
 
@@ -155,7 +141,7 @@ class ReplacingWriter final : public ByteSink {
   void MakeTemporaryFile() {
     const mode_t mode = target_.replaces ? S_IRUSR | S_IWUSR : 0666;
     for (int tries = 0; tries < 10 && !file_.Valid(); ++tries) {
-      temporary_ = TemporaryPrefix(target_.place.name) + RandomPart(HostPath());
+      temporary_ = TemporaryPrefix(target_.place.name) + DrawnRandomPart(HostPath());
       const EndingSignalsHeld held;
       const int made = openat(target_.place.directory.Get(), temporary_.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -221,30 +207,27 @@ class ReplacingWriter final : public ByteSink {
 
   Text dos_path_;
   GraphTarget target_;
+  PlacedGraphs& placed_;
   Text temporary_;
   Descriptor file_;
 };
 
 }  // namespace
 
-std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
-  return std::make_unique<ReplacingWriter>(dos_path);
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
+                                         PlacedGraphs& placed) {
+  return std::make_unique<ReplacingWriter>(dos_path, inputs, placed);
 }
 
 // Making the new file asks of its folder what faccessat asks here: that the user korva
 // runs as may write an entry there and search it.
-Text CheckGraphFile(const Text& dos_path) {
-  const GraphTarget target = ResolveGraphTarget(dos_path);
+Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs) {
+  const GraphTarget target = ResolveGraphTarget(dos_path, inputs);
   if (faccessat(target.place.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;
     throw CannotCreate(error, target);
   }
   return target.place.host_path;
-}
-
-void PrepareGraphFiles() {
-  signal(SIGXFSZ, SIG_IGN);  // a file grown past the process's limit: EFBIG
-  CatchEndingSignals();
 }
 
 }  // namespace korva

@@ -11,13 +11,12 @@
 #include <utility>
 
 #include "platform/posix/descriptor.h"
-#include "platform/posix/run_inputs.h"
 
 namespace korva {
 namespace {
 
-void RefuseRunInput(const struct stat& info, const Text& host_path) {
-  if (const RunInput* file = RunInputThatIs(info)) {
+void RefuseRunInput(const struct stat& info, const Text& host_path, const RunInputs& inputs) {
+  if (const RunInput* file = inputs.That(info)) {
     throw RunFailure("the graph file " + host_path + " is the file " + file->host_path +
                      " that korva " + file->use);
   }
@@ -56,20 +55,22 @@ void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
   }
 }
 
-GraphTarget ResolveAt(WalkedPath walked);
+GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs);
 
 // A relative link names its target from the link's own directory, which the walk
 // holds.
-GraphTarget FollowLink(const WalkedPath& walked, const Text& linked) {
+GraphTarget FollowLink(const WalkedPath& walked, const Text& linked, const RunInputs& inputs) {
   WalkStart start{Descriptor(), FolderShown(walked), walked.links_followed + 1};
   if (linked[0] != '/') {
     start.directory = Duplicated(walked.directory, start.shown);
   }
-  return ResolveAt(WalkTo(linked, LetterCase::kAsSpelled, WalkFor::kOpening, std::move(start)));
+  return ResolveAt(WalkTo(linked, LetterCase::kAsSpelled, WalkFor::kOpening, std::move(start)),
+                   inputs);
 }
 
-GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct stat& info) {
-  RefuseRunInput(info, walked.host_path);
+GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct stat& info,
+                    const RunInputs& inputs) {
+  RefuseRunInput(info, walked.host_path, inputs);
   RefuseWhatIsNotTheRunsToReplace(opened.Get(), info, walked.host_path);
   GraphTarget target;
   target.attributes = ExtendedAttributesOf(walked, opened.Get(), info);
@@ -81,7 +82,7 @@ GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct st
 
 // Decides from the file itself (opened as a path, without following a link) what a
 // graph name stands for.
-GraphTarget ResolveAt(WalkedPath walked) {
+GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs) {
   Descriptor opened(
       openat(walked.directory.Get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (!opened.Valid()) {
@@ -99,7 +100,7 @@ GraphTarget ResolveAt(WalkedPath walked) {
     throw SystemFailure(error, "cannot look at the graph file", walked.host_path);
   }
   if (S_ISREG(info.st_mode)) {
-    return OldFile(std::move(walked), opened, info);
+    return OldFile(std::move(walked), opened, info, inputs);
   }
   if (!S_ISLNK(info.st_mode)) {
     throw RunFailure("the graph file " + walked.host_path + " is " + TypeOfFile(info.st_mode) +
@@ -113,13 +114,13 @@ GraphTarget ResolveAt(WalkedPath walked) {
   if (walked.links_followed == kMostLinksFollowed) {
     throw TooManyLinks(what);
   }
-  return FollowLink(walked, ReadLinkTarget(opened.Get(), walked.host_path));
+  return FollowLink(walked, ReadLinkTarget(opened.Get(), walked.host_path), inputs);
 }
 
 }  // namespace
 
-GraphTarget ResolveGraphTarget(const Text& dos_path) {
-  return ResolveAt(WalkDosPath(dos_path, WalkFor::kOpening));
+GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs) {
+  return ResolveAt(WalkDosPath(dos_path, WalkFor::kOpening), inputs);
 }
 
 Text FolderShown(const WalkedPath& walked) {

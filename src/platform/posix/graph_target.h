@@ -16,6 +16,7 @@
 
 #include "platform/posix/extended_attributes.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/run_inputs.h"
 #include "text/text.h"
 
 namespace korva {
@@ -29,9 +30,9 @@ struct GraphTarget {
 
 // Walks the DOS path and follows the graph file's own links. A name that is no regular
 // file (a folder, a device, a pipe), a link korva does not follow, a file the run reads
-// or locks the board with, a file the user korva runs as may not write, and a file
-// with more than one name are each a RunFailure.
-GraphTarget ResolveGraphTarget(const Text& dos_path);
+// or locks the board with (one of `inputs`), a file the user korva runs as may not write, and a
+// file with more than one name are each a RunFailure.
+GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs);
 
 // The folder part of a walked path's host path, up to and with its last "/".
 Text FolderShown(const WalkedPath& walked);

@@ -8,7 +8,7 @@
 // up to _SC_OPEN_MAX, works anywhere. FIONREAD on a pipe is no POSIX call, but Linux,
 // the BSDs and macOS all have it.
 
-#include "platform/interpreter.h"
+#include "platform/posix/interpreter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,12 +25,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/posix/console.h"
 #include "platform/posix/descriptor.h"
-#include "platform/dos_path.h"
-#include "platform/posix/placed_graph.h"
-#include "platform/preparation.h"
+#include "platform/posix/dos_path.h"
 
 extern char** environ;
 
@@ -65,11 +61,11 @@ constexpr char kShowParameter1[] = "command -p cat -- \"$1\"";
 
 // The graph file this run put at `dos_path`, read from its start, for the system's
 // shell; -1 for an interpreter of the operator's.
-int GraphToShow(const Display& display, const Text& dos_path) {
+int GraphToShow(const Display& display, const Text& dos_path, const PlacedGraphs& placed) {
   if (!display.system_shell) {
     return -1;
   }
-  const int graph = PlacedGraph(dos_path);
+  const int graph = placed.At(dos_path);
   if (graph < 0) {
     throw RunFailure("the graph file " + display.host_path + " was not written by this run");
   }
@@ -81,15 +77,85 @@ int GraphToShow(const Display& display, const Text& dos_path) {
   return graph;
 }
 
+// A step of preparing the interpreter's start, whose error number (0 when it worked)
+// is the failure of the start.
+void Prepared(int error, const Text& interpreter) {
+  if (error != 0) {
+    throw SystemFailure(error, "cannot prepare the start of", interpreter);
+  }
+}
+
+// What the child starts with: no signal blocked, and the signals korva set aside
+// (SIGPIPE and SIGXFSZ ignored, SIGCHLD as a parent left it) at their defaults.
+class SpawnAttributes {
+ public:
+  explicit SpawnAttributes(const Text& interpreter) {
+    Prepared(posix_spawnattr_init(&attributes_), interpreter);
+    sigset_t restored;
+    sigemptyset(&restored);
+    for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGCHLD}) {
+      sigaddset(&restored, signal_number);
+    }
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    try {
+      Prepared(posix_spawnattr_setsigdefault(&attributes_, &restored), interpreter);
+      Prepared(posix_spawnattr_setsigmask(&attributes_, &unblocked), interpreter);
+      Prepared(
+          posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+          interpreter);
+    } catch (...) {
+      posix_spawnattr_destroy(&attributes_);
+      throw;
+    }
+  }
+  // Destroying what init made cannot fail.
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  const posix_spawnattr_t* Get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+// The descriptors the child gets in place of korva's: its standard output where korva
+// converts what it shows, and descriptor 3.
+class SpawnDescriptors {
+ public:
+  SpawnDescriptors(int graph, int output, const Text& interpreter) {
+    Prepared(posix_spawn_file_actions_init(&actions_), interpreter);
+    try {
+      if (output != kInheritedOutput) {
+        Prepared(posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO), interpreter);
+      }
+      if (graph >= 0) {
+        Prepared(posix_spawn_file_actions_adddup2(&actions_, graph, kGraphDescriptor), interpreter);
+      }
+    } catch (...) {
+      posix_spawn_file_actions_destroy(&actions_);
+      throw;
+    }
+  }
+  // Destroying what init made cannot fail.
+  ~SpawnDescriptors() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnDescriptors(const SpawnDescriptors&) = delete;
+  SpawnDescriptors& operator=(const SpawnDescriptors&) = delete;
+
+  const posix_spawn_file_actions_t* Get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 // The command interpreter, started on the graph file. Its host path travels as a
 // positional parameter, so no byte of it is ever parsed as shell syntax, and `cat`
 // comes from the system's standard utility path, never from PATH (which may hold the
 // board's folder). The system's shell is handed the file itself, open as descriptor 3,
 // so that it shows what korva wrote, not whatever was renamed over its name since; an
-// interpreter of the operator's (COMSPEC) gets the path, as it always has. The child
-// starts with no signal blocked and with the signals korva set aside at their
-// defaults. A child not waited for (the run failed meanwhile) is still reaped when this
-// goes away.
+// interpreter of the operator's (COMSPEC) gets the path, as it always has. A child not
+// waited for (the run failed meanwhile) is still reaped when this goes away.
 class InterpreterChild {
  public:
   InterpreterChild(const Display& display, int graph, int output) : name_(display.interpreter) {
@@ -100,30 +166,10 @@ class InterpreterChild {
         const_cast<char*>("korva"),
         const_cast<char*>(display.host_path.c_str()),
         nullptr};
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t restored;
-    sigemptyset(&restored);
-    for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGCHLD}) {
-      sigaddset(&restored, signal_number);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &restored);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    posix_spawnattr_setsigmask(&attributes, &unblocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (output != kInheritedOutput) {
-      posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    }
-    if (graph >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, graph, kGraphDescriptor);
-    }
-    const int refused = posix_spawn(&child_, display.interpreter.c_str(), &actions, &attributes,
-                                    arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const SpawnAttributes attributes(display.interpreter);
+    const SpawnDescriptors descriptors(graph, output, display.interpreter);
+    const int refused = posix_spawn(&child_, display.interpreter.c_str(), descriptors.Get(),
+                                    attributes.Get(), arguments.data(), environ);
     if (refused != 0) {
       child_ = 0;
       throw CannotStart(refused, display.interpreter);
@@ -173,7 +219,7 @@ class InterpreterChild {
 
 // Copies up to `limit` bytes the pipe holds to the console, converted there, and tells
 // whether its end was reached. Conversion is byte by byte, so a chunk may end anywhere.
-bool CopyToConsole(int from, std::size_t limit, const Text& interpreter) {
+bool CopyToConsole(int from, std::size_t limit, const Text& interpreter, Console& console) {
   char buffer[4096];
   while (limit > 0) {
     const ssize_t got = read(from, buffer, std::min(sizeof buffer, limit));
@@ -190,7 +236,7 @@ bool CopyToConsole(int from, std::size_t limit, const Text& interpreter) {
       const int error = errno;
       throw SystemFailure(error, "cannot read the output of", interpreter);
     }
-    WriteConsole(Text(buffer, static_cast<std::size_t>(got)));
+    console.Write(Text(buffer, static_cast<std::size_t>(got)));
     limit -= static_cast<std::size_t>(got);
   }
   return false;
@@ -199,7 +245,8 @@ bool CopyToConsole(int from, std::size_t limit, const Text& interpreter) {
 // Everything the interpreter writes while it runs, then what is already in the pipe
 // when it has ended: a process it left behind may hold the pipe open for ever, and
 // the run does not wait for that.
-void CopyWhileInterpreterRuns(int from, InterpreterChild& child, const Text& interpreter) {
+void CopyWhileInterpreterRuns(int from, InterpreterChild& child, const Text& interpreter,
+                              Console& console) {
   constexpr int kLookEveryMilliseconds = 20;
   constexpr std::size_t kMostBetweenLooks = 65536;
   const int flags = fcntl(from, F_GETFL);
@@ -211,21 +258,21 @@ void CopyWhileInterpreterRuns(int from, InterpreterChild& child, const Text& int
     if (child.Ended()) {
       int waiting = 0;
       if (ioctl(from, FIONREAD, &waiting) == 0 && waiting > 0) {
-        CopyToConsole(from, static_cast<std::size_t>(waiting), interpreter);
+        CopyToConsole(from, static_cast<std::size_t>(waiting), interpreter, console);
       }
       return;
     }
     pollfd ready = {from, POLLIN, 0};
     if (poll(&ready, 1, kLookEveryMilliseconds) > 0 &&
-        CopyToConsole(from, kMostBetweenLooks, interpreter)) {
+        CopyToConsole(from, kMostBetweenLooks, interpreter, console)) {
       child.Wait();
       return;
     }
   }
 }
 
-// Every descriptor korva was started with beyond standard input, output and error is
-// closed when a program is started, so none reaches the interpreter.
+}  // namespace
+
 void MarkInheritedDescriptorsCloseOnExec() {
 #ifdef CLOSE_RANGE_CLOEXEC
   if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
@@ -233,9 +280,10 @@ void MarkInheritedDescriptorsCloseOnExec() {
   }
 #endif
   const auto mark = [](int descriptor) {
+    // A descriptor that fails either call is not open, and has nothing to pass on.
     const int flags = fcntl(descriptor, F_GETFD);
     if (flags >= 0) {
-      fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+      (void)fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
     }
   };
   if (DIR* listing = opendir("/proc/self/fd")) {
@@ -254,6 +302,8 @@ void MarkInheritedDescriptorsCloseOnExec() {
   }
 }
 
+namespace {
+
 // The errno posix_spawn would give for an interpreter that cannot be started, 0 for
 // one that can: execve refuses a file the effective user may not execute, and with
 // EACCES anything that is no regular file. What the file holds (no program, a script
@@ -271,18 +321,11 @@ int StartRefusal(const Text& interpreter) {
 
 }  // namespace
 
-void PrepareInterpreter() {
-  MarkInheritedDescriptorsCloseOnExec();
-  // A parent that ignores SIGCHLD (as daemons do, and it survives exec) would have the
-  // interpreter's end collected by nobody, and waiting for it fail.
-  signal(SIGCHLD, SIG_DFL);
-}
-
-void ShowThroughInterpreter(const Text& dos_path) {
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Console& console) {
   const Display display = DisplayOf(dos_path);
   const Text& interpreter = display.interpreter;
-  const int graph = GraphToShow(display, dos_path);
-  if (!ConsoleIsUtf8Terminal()) {
+  const int graph = GraphToShow(display, dos_path, placed);
+  if (!console.ConvertsOutput()) {
     InterpreterChild child(display, graph, kInheritedOutput);
     child.Wait();
     return;
@@ -298,7 +341,7 @@ void ShowThroughInterpreter(const Text& dos_path) {
   Descriptor write_end(ends[1]);
   InterpreterChild child(display, graph, write_end.Get());
   write_end.Close();
-  CopyWhileInterpreterRuns(read_end.Get(), child, interpreter);
+  CopyWhileInterpreterRuns(read_end.Get(), child, interpreter, console);
 }
 
 Text CheckInterpreter(const Text& dos_path) {

@@ -3,15 +3,15 @@
 // the GNU C library's rule; another C library may look elsewhere in part. Nothing else
 // here is particular to Linux.
 
-#include "platform/local_date.h"
+#include "platform/posix/local_date.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 #include "platform/posix/descriptor.h"
-#include "platform/preparation.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -36,35 +36,30 @@ Text TimeZoneFile(const char* tz) {
   return Text(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + name;
 }
 
-Text& TimeZoneReason() {
-  static Text reason;
-  return reason;
-}
-
-void SettleTimeZone() {
+// Why the zone TZ names cannot be used, after putting UTC in its place; empty when it
+// can.
+Text SettleTimeZone() {
   const char* tz = std::getenv("TZ");
   const Text file = TimeZoneFile(tz);
   struct stat info;
   if (file.empty() || stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
-    return;  // a rule such as EST5EDT, or a zone file
+    return Text();  // a rule such as EST5EDT, or a zone file
   }
-  TimeZoneReason() = "the time zone file " + file + " is " + TypeOfFile(info.st_mode) +
-                     ", so the time zone is UTC";
-  setenv("TZ", "UTC0", 1);
+  if (setenv("TZ", "UTC0", 1) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot set the time zone in place of", file);
+  }
+  return "the time zone file " + file + " is " + TypeOfFile(info.st_mode) +
+         ", so the time zone is UTC";
 }
 
 }  // namespace
 
-void PrepareLocalDate() {
-  SettleTimeZone();
+LocalClock::LocalClock() : zone_note_(SettleTimeZone()) {
   tzset();
 }
 
-Text TimeZoneNote() {
-  return TimeZoneReason();
-}
-
-CalendarDay TodayLocal() {
+CalendarDay LocalClock::Today() const {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) {

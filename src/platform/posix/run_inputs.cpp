@@ -1,33 +1,17 @@
-// The files a run reads or locks, opened and remembered (see run_inputs_posix.h).
-// Nothing here is Linux-only.
+// The files a run reads or locks, opened and remembered (see run_inputs.h). Nothing here
+// is Linux-only.
 
 #include "platform/posix/run_inputs.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
-#include <vector>
 
 namespace korva {
-namespace {
-
-// The host layer alone keeps this, for the one run the process makes.
-std::vector<RunInput>& RunInputs() {
-  static std::vector<RunInput> files;
-  return files;
-}
-
-void Remember(const struct stat& info, const Text& host_path, const Text& use) {
-  if (RunInputThatIs(info) == nullptr) {
-    RunInputs().push_back(RunInput{info.st_dev, info.st_ino, host_path, use});
-  }
-}
-
-}  // namespace
 
 // Opening without blocking keeps a named pipe from waiting for a writer before it is
 // refused.
-Descriptor OpenRunInput(const WalkedPath& walked, struct stat& info) {
+Descriptor RunInputs::Open(const WalkedPath& walked, struct stat& info) {
   Descriptor file(openat(walked.directory.Get(), walked.name.c_str(),
                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!file.Valid()) {
@@ -51,17 +35,23 @@ Descriptor OpenRunInput(const WalkedPath& walked, struct stat& info) {
   return file;
 }
 
-void RememberBoardLockFile(const struct stat& info, const Text& host_path) {
+void RunInputs::RememberLockFile(const struct stat& info, const Text& host_path) {
   Remember(info, host_path, "locks the board with");
 }
 
-const RunInput* RunInputThatIs(const struct stat& info) {
-  for (const RunInput& file : RunInputs()) {
+const RunInput* RunInputs::That(const struct stat& info) const {
+  for (const RunInput& file : files_) {
     if (file.device == info.st_dev && file.inode == info.st_ino) {
       return &file;
     }
   }
   return nullptr;
+}
+
+void RunInputs::Remember(const struct stat& info, const Text& host_path, const Text& use) {
+  if (That(info) == nullptr) {
+    files_.push_back(RunInput{info.st_dev, info.st_ino, host_path, use});
+  }
 }
 
 }  // namespace korva

@@ -2,9 +2,8 @@
 // file in the graph directory, polled so that a run held up by another gives up in
 // time.
 
-#include "platform/board_lock.h"
+#include "platform/win32/board_lock.h"
 
-#include "platform/win32/run_inputs.h"
 #include "platform/win32/files.h"
 
 // After windows.h, which it needs.
@@ -46,9 +45,9 @@ class LockFileSecurity {
 class GraphFolderLock final : public BoardLock {
  public:
   GraphFolderLock(const Text& graph_directory, MissingLockFile missing,
-                  const std::function<void()>& waiting)
+                  const std::function<void()>& waiting, RunInputs& inputs)
       : path_(graph_directory + "\\" + kBoardLockName), file_(INVALID_HANDLE_VALUE) {
-    if (!OpenLockFile(missing)) {
+    if (!OpenLockFile(missing, inputs)) {
       return;
     }
     for (int tried = 0;; ++tried) {
@@ -84,7 +83,7 @@ class GraphFolderLock final : public BoardLock {
   // for a check that finds none, the board taken as held), when there is none to lock.
   // Shared for reading and writing but not for deletion, so that the file locked stays
   // the one the name leads to while it is open.
-  bool OpenLockFile(MissingLockFile missing) {
+  bool OpenLockFile(MissingLockFile missing, RunInputs& inputs) {
     LockFileSecurity security;
     const bool made = missing == MissingLockFile::kMade;
     const OpenedFile opened = OpenFile(
@@ -104,7 +103,7 @@ class GraphFolderLock final : public BoardLock {
       file_.Release();
       return false;
     }
-    RememberBoardLockFile(file_.Get(), path_);
+    inputs.RememberLockFile(file_.Get(), path_);
     return true;
   }
 
@@ -116,9 +115,12 @@ class GraphFolderLock final : public BoardLock {
 
 }  // namespace
 
-std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, MissingLockFile missing,
-                                     const std::function<void()>& waiting) {
-  return std::make_unique<GraphFolderLock>(graph_directory, missing, waiting);
+// A graph directory that is missing fails when the lock file is opened, with the
+// host's reason for it; it needs no name of its own here.
+std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text&,
+                                     MissingLockFile missing, const std::function<void()>& waiting,
+                                     RunInputs& inputs) {
+  return std::make_unique<GraphFolderLock>(graph_directory, missing, waiting, inputs);
 }
 
 }  // namespace korva

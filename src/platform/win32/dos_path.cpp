@@ -1,7 +1,6 @@
-// DOS paths on a Windows host: used as the host's own paths, which already ignore
-// letter case.
+// DOS paths on a Windows host (see dos_path.h).
 
-#include "platform/dos_path.h"
+#include "platform/win32/dos_path.h"
 
 #include <string>
 

@@ -2,18 +2,16 @@
 // no further than the size it had when opened, and which file that was (the volume's
 // serial number and the file index).
 
-#include "platform/file_reading.h"
-
-#include "platform/win32/run_inputs.h"
-#include "platform/win32/files.h"
+#include "platform/win32/file_reading.h"
 
 namespace korva {
 namespace {
 
 class FileReader final : public ByteSource {
  public:
-  explicit FileReader(const Text& dos_path) : path_(dos_path), file_(INVALID_HANDLE_VALUE) {
-    OpenRunInput(dos_path, file_);
+  FileReader(const Text& dos_path, RunInputs& inputs)
+      : path_(dos_path), file_(INVALID_HANDLE_VALUE) {
+    inputs.Open(dos_path, file_);
     // What the board appends while this pass reads is left for the next run.
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file_.Get(), &size) == 0) {
@@ -44,6 +42,7 @@ class FileReader final : public ByteSource {
 
   std::optional<FileAtOpen> FileOpened() const override { return opened_; }
   std::uint64_t BytesPassed() const override { return opened_.size - left_; }
+  Text PathShown() const override { return path_; }
 
  private:
   Text path_;
@@ -54,8 +53,8 @@ class FileReader final : public ByteSource {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path) {
-  return std::make_unique<FileReader>(dos_path);
+std::unique_ptr<ByteSource> OpenForReading(const Text& dos_path, RunInputs& inputs) {
+  return std::make_unique<FileReader>(dos_path, inputs);
 }
 
 }  // namespace korva

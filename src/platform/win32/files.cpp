@@ -1,4 +1,4 @@
-// The helpers every room of the Windows host shares (see win32_files.h).
+// The helpers every part of the Windows host shares (see files.h).
 
 #include "platform/win32/files.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// What every room of the Windows host shares: texts spelled through code page 437 for
+// What every part of the Windows host shares: texts spelled through code page 437 for
 // the wide (W) functions, the host's words for an error, owned handles, opening a
 // file as itself, and telling which file a handle is.
 //

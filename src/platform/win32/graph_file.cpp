@@ -2,17 +2,16 @@
 // it, flushed to the disk and renamed over the old file with MoveFileExW; and the dry
 // check that decides what the writer would refuse.
 
-#include "platform/graph_file.h"
+#include "platform/win32/graph_file.h"
 
 #include <algorithm>
 #include <cwchar>
-#include <functional>
-#include <mutex>
 #include <vector>
 
-#include "platform/win32/graph_target.h"
-#include "platform/preparation.h"
+#include "platform/temporary_name.h"
 #include "platform/win32/files.h"
+#include "platform/win32/graph_target.h"
+#include "platform/win32/interruption.h"
 
 // After windows.h, which it needs.
 #include <bcrypt.h>
@@ -20,66 +19,15 @@
 namespace korva {
 namespace {
 
-// The temporary graph files not yet renamed into place, for Ctrl+C, Ctrl+Break and a
-// closed console window, which end korva from a thread of their own without unwinding.
-class UnfinishedFiles {
- public:
-  static UnfinishedFiles& Instance() {
-    static UnfinishedFiles files;
-    return files;
-  }
-
-  // Makes the file at `path` as `create` does and, once it exists, notes it; an
-  // interruption meanwhile waits for the note, so that it never removes a file of that
-  // name that korva did not make.
-  OpenedFile Create(const std::wstring& path, const std::function<OpenedFile()>& create) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (!handler_installed_) {
-      handler_installed_ = SetConsoleCtrlHandler(RemoveOnInterrupt, TRUE) != 0;
-    }
-    const OpenedFile created = create();
-    if (created.handle != INVALID_HANDLE_VALUE) {
-      paths_.push_back(path);
-    }
-    return created;
-  }
-
-  // Removes the file if `remove` and forgets it.
-  void Drop(const std::wstring& path, bool remove) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    if (remove) {
-      DeleteFileW(path.c_str());
-    }
-    paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
-  }
-
- private:
-  // The files are open with FILE_SHARE_DELETE, so they go as soon as korva's handles
-  // close on its way out. FALSE: the next handler, and finally Windows' own end of the
-  // process, still run.
-  static BOOL WINAPI RemoveOnInterrupt(DWORD) {
-    UnfinishedFiles& files = Instance();
-    std::lock_guard<std::mutex> hold(files.mutex_);
-    for (const std::wstring& path : files.paths_) {
-      DeleteFileW(path.c_str());
-    }
-    files.paths_.clear();
-    return FALSE;
-  }
-
-  std::mutex mutex_;
-  std::vector<std::wstring> paths_;
-  bool handler_installed_ = false;
-};
-
 // A reader showing the old graph to a caller may hold it open for a moment; the rename
 // waits that long for it, no longer.
 constexpr int kReplaceTries = 50;
 constexpr DWORD kReplacePause = 100;  // milliseconds
 
-constexpr wchar_t kMarker[] = L".korva-";
-constexpr std::size_t kRandomLength = 12;
-constexpr wchar_t kRandomDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+// The marker of a new file's name, as the wide functions take it.
+std::wstring Marker() {
+  return Widened(kTemporaryMarker);
+}
 
 // The failure of a new file that cannot be made in the graph's folder, which says why
 // korva needs one.
@@ -91,20 +39,15 @@ RunFailure CannotCreate(DWORD error, const GraphTarget& target) {
                     " whole: it writes a new file there and renames it over the old one)");
 }
 
-// Twelve characters from the system's random source: a name no other user can guess
-// and make first.
-std::wstring RandomPart(const Text& path) {
-  unsigned char drawn[kRandomLength];
+// A random part from the system's random source.
+std::wstring DrawnRandomPart(const Text& path) {
+  unsigned char drawn[kRandomPartLength];
   const NTSTATUS status =
       BCryptGenRandom(nullptr, drawn, sizeof drawn, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status != 0) {
     throw RunFailure("cannot draw a random name for the new file of " + path);
   }
-  std::wstring part;
-  for (const unsigned char byte : drawn) {
-    part += kRandomDigits[byte % (sizeof kRandomDigits / sizeof kRandomDigits[0] - 1)];
-  }
-  return part;
+  return Widened(RandomPart(drawn));
 }
 
 // Whether a file that another program has open without sharing its deletion stands in
@@ -128,7 +71,7 @@ bool HeldByAnother(DWORD error, const std::wstring& path) {
 // user korva runs as. Only a run's writer that is done removes them: the board's lock
 // keeps other runs from writing meanwhile, and a check's trial file never gets that far.
 void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
-  const std::wstring prefix = replaced + kMarker;
+  const std::wstring prefix = replaced + Marker();
   WIN32_FIND_DATAW found{};
   const HANDLE search = FindFirstFileW((prefix + L"*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
@@ -138,9 +81,9 @@ void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
   std::vector<std::wstring> leftovers;
   do {
     const std::wstring name = found.cFileName;
-    if (name.size() == name_prefix.size() + kRandomLength &&
+    if (name.size() >= name_prefix.size() &&
         _wcsnicmp(name.c_str(), name_prefix.c_str(), name_prefix.size()) == 0 &&
-        name.find_first_not_of(kRandomDigits, name_prefix.size()) == std::wstring::npos &&
+        EndsInRandomPart(Narrowed(name), Narrowed(name_prefix).size()) &&
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
       leftovers.push_back(DirectoryPart(prefix) + name);
     }
@@ -152,8 +95,10 @@ void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
     const OwnedHandle file(opened.handle);
     if (file.Valid() && OwnedByTheUser(file.Get())) {
+      // One that cannot be removed now is tried again by the next run.
       FILE_DISPOSITION_INFO disposition{TRUE};
-      SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+      (void)SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition,
+                                       sizeof disposition);
     }
   }
 }
@@ -164,14 +109,14 @@ void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
 // one is removed.
 class ReplacingWriter final : public ByteSink {
  public:
-  explicit ReplacingWriter(const Text& dos_path)
-      : target_(ResolveGraphTarget(dos_path)), file_(INVALID_HANDLE_VALUE) {
+  ReplacingWriter(const Text& dos_path, const RunInputs& inputs)
+      : target_(ResolveGraphTarget(dos_path, inputs)), file_(INVALID_HANDLE_VALUE) {
     CreateTemporaryFile();
   }
   ~ReplacingWriter() override {
     file_.Release();
     if (!temporary_.empty()) {
-      UnfinishedFiles::Instance().Drop(temporary_, true);
+      ForgetRemovedByInterruption(temporary_, true);
     }
   }
   ReplacingWriter(const ReplacingWriter&) = delete;
@@ -197,7 +142,7 @@ class ReplacingWriter final : public ByteSink {
       throw SystemFailure(error, "cannot close", Path());
     }
     RenameOverTheOldFile();
-    UnfinishedFiles::Instance().Drop(temporary_, false);
+    ForgetRemovedByInterruption(temporary_, false);
     temporary_.clear();
   }
 
@@ -208,8 +153,8 @@ class ReplacingWriter final : public ByteSink {
   // Random names never collide in practice; a name that is taken is only drawn again.
   void CreateTemporaryFile() {
     for (int attempt = 1;; ++attempt) {
-      const std::wstring temporary = target_.replaced + kMarker + RandomPart(Path());
-      const OpenedFile opened = UnfinishedFiles::Instance().Create(temporary, [&temporary] {
+      const std::wstring temporary = target_.replaced + Marker() + DrawnRandomPart(Path());
+      const OpenedFile opened = CreateRemovedByInterruption(temporary, [&temporary] {
         return OpenFile(temporary, GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
                         FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
       });
@@ -283,20 +228,16 @@ DWORD CreationRefusal(const std::wstring& folder) {
 
 }  // namespace
 
-std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path) {
-  return std::make_unique<ReplacingWriter>(dos_path);
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs) {
+  return std::make_unique<ReplacingWriter>(dos_path, inputs);
 }
 
-Text CheckGraphFile(const Text& dos_path) {
-  const GraphTarget target = ResolveGraphTarget(dos_path);
+Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs) {
+  const GraphTarget target = ResolveGraphTarget(dos_path, inputs);
   if (const DWORD refused = CreationRefusal(FolderOf(target.replaced))) {
     throw CannotCreate(refused, target);
   }
   return target.replaced == Widened(target.path) ? target.path : Narrowed(target.replaced);
 }
-
-// The handler that removes unfinished graph files comes with the first of them
-// (UnfinishedFiles), and a file's size has no limit that ends a process here.
-void PrepareGraphFiles() {}
 
 }  // namespace korva

@@ -29,11 +29,11 @@ void RefuseDeviceName(const std::wstring& wide_path, const Text& path) {
 // A file the user korva runs as may not write is not the operator's to replace, and a
 // file of several names would go on showing the old graph under the others.
 void RefuseWhatCannotBeReplaced(HANDLE old_file, const BY_HANDLE_FILE_INFORMATION& information,
-                                const Text& path) {
+                                const Text& path, const RunInputs& inputs) {
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw RunFailure("the graph file " + path + " is a folder");
   }
-  if (const RunInput* known = RunInputThatIs(IdentityOf(information))) {
+  if (const RunInput* known = inputs.That(IdentityOf(information))) {
     throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
                      ", which the run " + known->use);
   }
@@ -96,7 +96,7 @@ std::wstring WhereTheNameLeads(HANDLE old_file, const BY_HANDLE_FILE_INFORMATION
 }
 
 // Decided from the opened file itself: what it is, and whether the run reads it.
-void LookAtTheOldFile(GraphTarget& target, const std::wstring& wide_path) {
+void LookAtTheOldFile(GraphTarget& target, const std::wstring& wide_path, const RunInputs& inputs) {
   const OpenedFile opened = OpenFile(wide_path, FILE_READ_ATTRIBUTES | READ_CONTROL,
                                      kShareEverything, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   const OwnedHandle old_file(opened.handle);
@@ -108,7 +108,7 @@ void LookAtTheOldFile(GraphTarget& target, const std::wstring& wide_path) {
   }
   RequireDiskFile(old_file.Get(), "the graph file", target.path);
   const BY_HANDLE_FILE_INFORMATION information = FileInformation(old_file.Get(), target.path);
-  RefuseWhatCannotBeReplaced(old_file.Get(), information, target.path);
+  RefuseWhatCannotBeReplaced(old_file.Get(), information, target.path, inputs);
   target.rights = AccessRights::Of(old_file.Get(), target.path);
   target.attributes = KeptAttributes(information);
   target.replaced = WhereTheNameLeads(old_file.Get(), information, wide_path, target.path);
@@ -148,7 +148,7 @@ void AccessRights::GiveTo(HANDLE new_file, const Text& path) const {
   }
 }
 
-GraphTarget ResolveGraphTarget(const Text& dos_path) {
+GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs) {
   GraphTarget target;
   target.path = dos_path;
   const std::wstring wide_path = Widened(dos_path);
@@ -156,7 +156,7 @@ GraphTarget ResolveGraphTarget(const Text& dos_path) {
   RefuseDeviceName(wide_path, dos_path);
   target.folders = std::make_unique<HeldFolders>(dos_path);
   target.folders->RequireNoRefusal();
-  LookAtTheOldFile(target, wide_path);
+  LookAtTheOldFile(target, wide_path, inputs);
   return target;
 }
 

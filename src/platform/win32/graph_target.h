@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32/path_links.h"
 #include "platform/win32/files.h"
+#include "platform/win32/path_links.h"
+#include "platform/win32/run_inputs.h"
 #include "text/text.h"
 
 namespace korva {
@@ -42,9 +43,9 @@ struct GraphTarget {
 
 // Looks at what the DOS path names. A device name, a link korva does not follow among
 // its folders or as the file, a folder, a read-only file or one the user korva runs as
-// may not write, a file of several names, or a file the run reads or locks is a
-// RunFailure.
-GraphTarget ResolveGraphTarget(const Text& dos_path);
+// may not write, a file of several names, or a file the run reads or locks (one of
+// `inputs`) is a RunFailure.
+GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs);
 
 // The path up to and with its last separator, empty for a bare name.
 std::wstring DirectoryPart(const std::wstring& path);

@@ -2,12 +2,11 @@
 // /C type and the graph's path in double quotes, inheriting only the three standard
 // handles.
 
-#include "platform/interpreter.h"
+#include "platform/win32/interpreter.h"
 
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/preparation.h"
+#include "platform/win32/dos_path.h"
 #include "platform/win32/files.h"
 
 namespace korva {
@@ -35,7 +34,8 @@ class HandleList {
       return;
     }
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    // Asked for its size only, the call fails by design and gives the size.
+    (void)InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
     list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
     if (InitializeProcThreadAttributeList(list_, 1, 0, &size) == 0) {
@@ -136,9 +136,6 @@ DWORD StartRefusal(const std::wstring& interpreter) {
 }
 
 }  // namespace
-
-// The interpreter inherits only the handles named at its start, whatever korva holds.
-void PrepareInterpreter() {}
 
 void ShowThroughInterpreter(const Text& dos_path) {
   Display display = DisplayOf(dos_path);

@@ -1,28 +1,10 @@
-// The files a run reads or locks, opened and remembered (see run_inputs_win32.h).
+// The files a run reads or locks, opened and remembered (see run_inputs.h).
 
 #include "platform/win32/run_inputs.h"
 
-#include <vector>
-
 namespace korva {
-namespace {
 
-// The host layer alone keeps this, for the one run the process makes.
-std::vector<RunInput>& RunInputs() {
-  static std::vector<RunInput> files;
-  return files;
-}
-
-void Remember(HANDLE file, const Text& host_path, const Text& use) {
-  const FileIdentity identity = IdentityOf(FileInformation(file, host_path));
-  if (RunInputThatIs(identity) == nullptr) {
-    RunInputs().push_back(RunInput{identity, host_path, use});
-  }
-}
-
-}  // namespace
-
-void OpenRunInput(const Text& dos_path, OwnedHandle& file) {
+void RunInputs::Open(const Text& dos_path, OwnedHandle& file) {
   const OpenedFile opened = OpenFile(Widened(dos_path), GENERIC_READ, kShareEverything,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   file.Reset(opened.handle);
@@ -33,17 +15,24 @@ void OpenRunInput(const Text& dos_path, OwnedHandle& file) {
   Remember(file.Get(), dos_path, "reads");
 }
 
-void RememberBoardLockFile(HANDLE file, const Text& host_path) {
+void RunInputs::RememberLockFile(HANDLE file, const Text& host_path) {
   Remember(file, host_path, "locks the board with");
 }
 
-const RunInput* RunInputThatIs(const FileIdentity& identity) {
-  for (const RunInput& known : RunInputs()) {
+const RunInput* RunInputs::That(const FileIdentity& identity) const {
+  for (const RunInput& known : files_) {
     if (known.identity == identity) {
       return &known;
     }
   }
   return nullptr;
+}
+
+void RunInputs::Remember(HANDLE file, const Text& host_path, const Text& use) {
+  const FileIdentity identity = IdentityOf(FileInformation(file, host_path));
+  if (That(identity) == nullptr) {
+    files_.push_back(RunInput{identity, host_path, use});
+  }
 }
 
 }  // namespace korva

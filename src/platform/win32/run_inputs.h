@@ -1,9 +1,11 @@
 #pragma once
 
 // The files a run reads (the control file, the call log) and the one it locks the board
-// with: opened by the reading room and by the board lock, and remembered by volume and
-// file index, so that the graph-file room can refuse a graph path that names one of
-// them (the graph would replace the input it was made from, or the lock).
+// with, known by volume and file index, so that a graph path that names one of them is
+// refused: the graph would replace the input it was made from, or the lock. One run's
+// host holds them for that run.
+
+#include <vector>
 
 #include "platform/win32/files.h"
 #include "text/text.h"
@@ -18,16 +20,24 @@ struct RunInput {
   Text use;
 };
 
-// Opens an existing file of the run's inputs into `file`, for reading and sharing
-// everything (the board may hold it open), and remembers it; anything but a disk file
-// is a RunFailure. A directory cannot be opened this way at all, so it fails like a
-// missing file.
-void OpenRunInput(const Text& dos_path, OwnedHandle& file);
+class RunInputs {
+ public:
+  // Opens an existing file of the run's inputs into `file`, for reading and sharing
+  // everything (the board may hold it open), and remembers it; anything but a disk
+  // file is a RunFailure. A directory cannot be opened this way at all, so it fails
+  // like a missing file.
+  void Open(const Text& dos_path, OwnedHandle& file);
 
-// Remembers the board's lock file, open at `file`.
-void RememberBoardLockFile(HANDLE file, const Text& host_path);
+  // Remembers the board's lock file, open at `file`.
+  void RememberLockFile(HANDLE file, const Text& host_path);
 
-// The input of this run that `identity` is, or null.
-const RunInput* RunInputThatIs(const FileIdentity& identity);
+  // The input of this run that `identity` is, or null.
+  const RunInput* That(const FileIdentity& identity) const;
+
+ private:
+  void Remember(HANDLE file, const Text& host_path, const Text& use);
+
+  std::vector<RunInput> files_;
+};
 
 }  // namespace korva
