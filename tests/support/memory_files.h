@@ -42,9 +42,16 @@ class MemorySource final : public ByteSource {
     return *this;
   }
 
+  // Stands for the file a reason names `path`.
+  MemorySource& Named(std::string path) {
+    path_ = std::move(path);
+    return *this;
+  }
+
   std::size_t Read(char* buffer, std::size_t size) override { return reading_.Read(buffer, size); }
   std::optional<FileAtOpen> FileOpened() const override { return file_; }
   std::uint64_t BytesPassed() const override { return reading_.position; }
+  std::string PathShown() const override { return path_; }
 
  private:
   // The reading lives outside the polymorphic class, each of whose member accesses the
@@ -67,6 +74,7 @@ class MemorySource final : public ByteSource {
 
   Reading reading_;
   FileAtOpen file_{1, 1, 0};
+  std::string path_;
 };
 
 // Files by DOS path; a sink's bytes land in the map as they are written, so a test

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/local_date.h"
+#include "platform/host.h"
 #include "support/host.h"
 #include "text/cp437_to_utf8.h"
 
@@ -64,7 +64,8 @@ std::string BoardLines::File() const {
 std::string TodayKey() {
   // The day as korva takes it, so that the tests agree with it on every host (the C
   // runtime's own clock on Windows would read TZ as korva does not).
-  const CalendarDay today = TodayLocal();
+  const auto console = OpenHostConsole();
+  const CalendarDay today = OpenMachineHost(*console)->Today();
   char key[32];
   std::snprintf(key, sizeof key, "%2d-%02d", today.month, today.day);
   return key;

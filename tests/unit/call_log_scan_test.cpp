@@ -240,5 +240,38 @@ TEST(ScanCallLog, JudgesLinesAfterBytes0AreDropped) {
   EXPECT_EQ(Scan(log).Calls(14), 1u);
 }
 
+TEST(ScanCallLog, SaysWhichPassFoundTheLogShorter) {
+  const std::string two_lines = "12-25 01:00 ANSWER\r\nx\r\n";
+  const std::string log = "the call log d/gt.log";
+  const struct {
+    std::vector<std::string> passes;
+    std::string reason;
+  } rows[] = {
+      {{two_lines, "x\r\n"},
+       log + " became shorter while korva read it: pass 2 found 1 lines where "
+             "pass 1 counted 2"},
+      {{two_lines, two_lines, ""},
+       log + " became shorter while korva read it: pass 3 found 0 lines where "
+             "pass 1 counted 2"},
+  };
+  for (const auto& row : rows) {
+    // After the first read, every open finds another file renamed over the log.
+    std::size_t opened = 0;
+    const LogOpener open = [&](const std::string&) -> std::unique_ptr<ByteSource> {
+      const std::string& bytes = row.passes[std::min(opened, row.passes.size() - 1)];
+      auto source = std::make_unique<testing::MemorySource>(bytes);
+      source->Named("d/gt.log");
+      source->AsFile(opened++ == 0 ? 1 : 2, bytes.size());
+      return source;
+    };
+    try {
+      ScanCallLog("d", {12, 25}, open);
+      ADD_FAILURE() << "no failure";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), row.reason);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korva

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph_file.h"
+#include "platform/host.h"
+#include "support/scratch_board.h"
 #include "text/run_failure.h"
 
 namespace korva::testing {
@@ -36,8 +37,8 @@ inline bool Accepted(const std::string& decision) {
 
 // What a run does with the graph file: writes kNewGraph and closes, so that it replaces
 // the old one. Gives an empty text.
-inline std::string WriteNewGraph(const std::string& dos_path) {
-  const auto graph = OpenForWriting(dos_path);
+inline std::string WriteNewGraph(Host& host, const std::string& dos_path) {
+  const auto graph = host.OpenGraphFile(GraphKind::kPlain, dos_path);
   graph->Write(kNewGraph);
   graph->Close();
   return std::string();
@@ -78,5 +79,30 @@ inline void ExpectTheWriterAgrees(const std::string& checked, const std::string&
     EXPECT_EQ(TreeOf(board), before) << "the refused graph changed the board";
   }
 }
+
+// The board of the dry-check tables: its control file, its call log and an empty graph
+// folder, in a fresh folder for each row.
+class DryCheckTest : public ScratchBoard {
+ public:
+  // For the tables' rows, which lay out what each is about.
+  using ScratchBoard::Path;
+  using ScratchBoard::Write;
+
+ protected:
+  void FreshBoard() {
+    ScratchBoard::TearDown();
+    ScratchBoard::SetUp();
+    Write("KORVA.CTL", "graph.txt\r\nout\r\n");
+    Write("logs/gt.log", " 3-05 14:17 Node 1 ANSWER 14400 baud\r\n");
+    MakeDirectory("out");
+  }
+  std::filesystem::path Board() const { return board_; }
+};
+
+// The machine's host for one decision, as a run or a check has its own.
+struct HostOfOneDecision {
+  std::unique_ptr<Console> console = OpenHostConsole();
+  std::unique_ptr<MachineHost> host = OpenMachineHost(*console);
+};
 
 }  // namespace korva::testing

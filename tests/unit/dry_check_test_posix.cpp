@@ -2,8 +2,7 @@
 // OpenForWriting refuses, with the same reason, changes nothing, and gives the host
 // path a run would replace; CheckInterpreter refuses what starting the interpreter
 // refuses. Each decision is taken in a child process of its own (as another user where
-// a row says so), so that the run's inputs the host layer remembers, COMSPEC and the
-// user stay with it.
+// a row says so), so that COMSPEC and the user stay with it.
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -19,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_reading.h"
-#include "platform/graph_file.h"
-#include "platform/interpreter.h"
+#include "platform/host.h"
 #include "support/host.h"
 #include "unit/dry_check_test.h"
 
@@ -83,69 +80,47 @@ std::string DecidedInChild(const fs::path& folder, User user,
   return decision;
 }
 
-class DryCheckTest : public ::testing::Test {
+// The dry-check board, with folders the other user may pass through.
+class PosixDryCheckTest : public DryCheckTest {
  public:
   void SetUp() override { FreshBoard(); }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
-  // A board that the other user may pass through, in place of the one before: its
-  // control file, its call log and an empty graph folder.
   void FreshBoard() {
-    TearDown();
-    std::random_device random;
-    root_ = fs::temp_directory_path() / ("korva-dry-check-" + std::to_string(random()));
-    board_ = root_ / "board";
-    fs::create_directories(board_ / "out");
-    fs::create_directories(board_ / "logs");
-    Write("KORVA.CTL", "graph.txt\r\nout\r\n");
-    Write("logs/gt.log", " 3-05 14:17 Node 1 ANSWER 14400 baud\r\n");
-    for (const fs::path& folder : {root_, board_, board_ / "out", board_ / "logs"}) {
+    DryCheckTest::FreshBoard();
+    for (const fs::path& folder : {fs::path(root_), Board(), Board() / "out", Board() / "logs"}) {
       fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     }
   }
 
-  fs::path Path(const std::string& relative) const { return board_ / relative; }
-  void Write(const std::string& relative, const std::string& bytes) const {
-    std::ofstream out(board_ / relative, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << relative;
-  }
   void Link(const std::string& target, const std::string& relative) const {
-    fs::create_symlink(target, board_ / relative);
+    fs::create_symlink(target, Board() / relative);
   }
   // A folder of the board that only root may write (mode 555).
   void ReadOnlyFolder(const std::string& relative) const {
-    fs::create_directories(board_ / relative);
-    fs::permissions(board_ / relative, fs::perms::owner_read | fs::perms::owner_exec |
-                                           fs::perms::group_read | fs::perms::group_exec |
-                                           fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(Board() / relative);
+    fs::permissions(Board() / relative, fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
   }
   // The way from the graph folder up to "/", so that a relative link leads out of the
   // board (a walk from "/" itself would start in the emulator's own root under qemu).
   std::string UpToTheRoot() const {
     std::string up;
-    for (const auto& component : fs::canonical(board_ / "out").relative_path()) {
+    for (const auto& component : fs::canonical(Board() / "out").relative_path()) {
       (void)component;
       up += "../";
     }
     return up;
   }
-
- protected:
-  fs::path root_;
-  fs::path board_;
 };
 
-TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
+TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
   const bool root = geteuid() == 0;
   const std::string dev_null = UpToTheRoot() + "dev/null";
   const struct {
     const char* what;
-    std::function<void(DryCheckTest&)> arrange;
+    std::function<void(PosixDryCheckTest&)> arrange;
     std::string graph;                    // the graph file's DOS path
     std::vector<std::string> read_first;  // the run's inputs, read before
     User user;
@@ -153,21 +128,21 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
     std::string decision;
   } rows[] = {
       {"a new graph file",
-       [](DryCheckTest&) {},
+       [](PosixDryCheckTest&) {},
        "out\\graph.txt",
        {},
        User::kOwn,
        false,
        "accepted: out/graph.txt"},
       {"an old graph file named in another letter case",
-       [](DryCheckTest& board) { board.Write("out/GRAPH.TXT", "old"); },
+       [](PosixDryCheckTest& board) { board.Write("out/GRAPH.TXT", "old"); },
        "out\\graph.txt",
        {},
        User::kOwn,
        false,
        "accepted: out/GRAPH.TXT"},
       {"korva's own link to a file elsewhere",
-       [](DryCheckTest& board) {
+       [](PosixDryCheckTest& board) {
          fs::create_directory(board.Path("elsewhere"));
          board.Write("elsewhere/target.txt", "old");
          board.Link("../elsewhere/target.txt", "out/graph.txt");
@@ -178,49 +153,51 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        false,
        "accepted: out/../elsewhere/target.txt"},
       {"no graph folder",
-       [](DryCheckTest&) {},
+       [](PosixDryCheckTest&) {},
        "nosuch\\graph.txt",
        {},
        User::kOwn,
        false,
        "cannot open the directory nosuch/: No such file or directory"},
       {"a directory",
-       [](DryCheckTest& board) { fs::create_directory(board.Path("out/graph.txt")); },
+       [](PosixDryCheckTest& board) { fs::create_directory(board.Path("out/graph.txt")); },
        "out\\graph.txt",
        {},
        User::kOwn,
        false,
        "the graph file out/graph.txt is a directory, not a regular file"},
       {"a named pipe",
-       [](DryCheckTest& board) { ASSERT_EQ(mkfifo(board.Path("out/graph.txt").c_str(), 0644), 0); },
+       [](PosixDryCheckTest& board) {
+         ASSERT_EQ(mkfifo(board.Path("out/graph.txt").c_str(), 0644), 0);
+       },
        "out\\graph.txt",
        {},
        User::kOwn,
        false,
        "the graph file out/graph.txt is a named pipe, not a regular file"},
       {"a link to /dev/null",
-       [dev_null](DryCheckTest& board) { board.Link(dev_null, "out/graph.txt"); },
+       [dev_null](PosixDryCheckTest& board) { board.Link(dev_null, "out/graph.txt"); },
        "out\\graph.txt",
        {},
        User::kOwn,
        false,
        "the graph file out/" + dev_null + " is a character device, not a regular file"},
       {"the control file",
-       [](DryCheckTest&) {},
+       [](PosixDryCheckTest&) {},
        "KORVA.CTL",
        {"KORVA.CTL"},
        User::kOwn,
        false,
        "the graph file KORVA.CTL is the file KORVA.CTL that korva reads"},
       {"a link to the call log",
-       [](DryCheckTest& board) { board.Link("../logs/gt.log", "out/graph.txt"); },
+       [](PosixDryCheckTest& board) { board.Link("../logs/gt.log", "out/graph.txt"); },
        "out\\graph.txt",
        {"KORVA.CTL", "logs\\gt.log"},
        User::kOwn,
        false,
        "the graph file out/../logs/gt.log is the file logs/gt.log that korva reads"},
       {"another user's link",
-       [](DryCheckTest& board) {
+       [](PosixDryCheckTest& board) {
          board.Link("../KORVA.CTL", "out/graph.txt");
          ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUid, kOtherUid), 0);
        },
@@ -231,7 +208,7 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
        "follow"},
       {"a folder the user may not write",
-       [](DryCheckTest& board) { board.ReadOnlyFolder("shut"); },
+       [](PosixDryCheckTest& board) { board.ReadOnlyFolder("shut"); },
        "shut\\graph.txt",
        {},
        User::kOther,
@@ -239,7 +216,7 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        "cannot make a new file in the graph folder shut/: Permission denied (korva replaces "
        "shut/graph.txt whole: it writes a new file there and renames it over the old one)"},
       {"the user's own link into a folder the user may not write",
-       [](DryCheckTest& board) {
+       [](PosixDryCheckTest& board) {
          board.ReadOnlyFolder("shut");
          board.Link("../shut/graph.txt", "out/graph.txt");
          ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUid, kOtherUid), 0);
@@ -254,7 +231,7 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
       // Replaced by rename, a graph file is not written to; but one the user may not
       // write is not the user's to replace, whoever may write its folder.
       {"a read-only graph file in a folder the user may write",
-       [](DryCheckTest& board) {
+       [](PosixDryCheckTest& board) {
          board.Write("out/graph.txt", "old");
          fs::permissions(board.Path("out/graph.txt"), fs::perms::owner_read);
          ASSERT_EQ(chown(board.Path("out").c_str(), kOtherUid, kOtherUid), 0);
@@ -272,37 +249,40 @@ TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
     }
     FreshBoard();
     row.arrange(*this);
-    const auto read_inputs = [&row] {
+    // Each decision is a run's own, with the inputs that run has read.
+    const auto read_inputs = [&row](MachineHost& host) {
       for (const std::string& input : row.read_first) {
-        OpenForReading(input);
+        host.OpenInput(input);
       }
     };
-    const std::vector<std::string> before = TreeOf(board_);
-    const std::string checked = DecidedInChild(board_, row.user, [&] {
-      read_inputs();
-      return CheckGraphFile(row.graph);
+    const std::vector<std::string> before = TreeOf(Board());
+    const std::string checked = DecidedInChild(Board(), row.user, [&] {
+      HostOfOneDecision run;
+      read_inputs(*run.host);
+      return run.host->CheckGraphFile(row.graph);
     });
-    EXPECT_EQ(TreeOf(board_), before) << "the check changed the board";
-    const std::string written = DecidedInChild(board_, row.user, [&] {
-      read_inputs();
-      return WriteNewGraph(row.graph);
+    EXPECT_EQ(TreeOf(Board()), before) << "the check changed the board";
+    const std::string written = DecidedInChild(Board(), row.user, [&] {
+      HostOfOneDecision run;
+      read_inputs(*run.host);
+      return WriteNewGraph(*run.host, row.graph);
     });
     EXPECT_EQ(checked, row.decision);
-    ExpectTheWriterAgrees(checked, written, board_, before);
+    ExpectTheWriterAgrees(checked, written, Board(), before);
   }
 }
 
-TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
+TEST_F(PosixDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
   const bool root = geteuid() == 0;
   Write("graph.txt", "the graph");
   Write("plain", "#!/bin/sh\nexit 0\n");
-  fs::permissions(board_ / "plain", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(Board() / "plain", fs::perms::owner_read | fs::perms::owner_write);
   Write("script", "#!/bin/sh\nexit 0\n");
-  fs::permissions(board_ / "script",
+  fs::permissions(Board() / "script",
                   fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   Write("own-only", "#!/bin/sh\nexit 0\n");
-  fs::permissions(board_ / "own-only", fs::perms::owner_all);
-  fs::create_directory(board_ / "adir");
+  fs::permissions(Board() / "own-only", fs::perms::owner_all);
+  fs::create_directory(Board() / "adir");
   const struct {
     const char* comspec;  // null: no COMSPEC
     User user;
@@ -334,17 +314,20 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
         return std::string();
       };
     };
-    const std::string checked =
-        DecidedInChild(board_, row.user, with_comspec([] { CheckInterpreter("graph.txt"); }));
+    const std::string checked = DecidedInChild(Board(), row.user, with_comspec([] {
+                                                 HostOfOneDecision check;
+                                                 check.host->CheckInterpreter("graph.txt");
+                                               }));
     EXPECT_EQ(checked, row.decision);
     if (row.decision == "accepted: " || !kUnderUserModeEmulator) {
       // The system's shell shows only a graph the run put in place itself.
       const bool own = row.user == User::kOwn;
-      const std::string started = DecidedInChild(board_, row.user, with_comspec([own] {
+      const std::string started = DecidedInChild(Board(), row.user, with_comspec([own] {
+                                                   HostOfOneDecision run;
                                                    if (own) {
-                                                     WriteNewGraph("graph.txt");
+                                                     WriteNewGraph(*run.host, "graph.txt");
                                                    }
-                                                   ShowThroughInterpreter("graph.txt");
+                                                   run.host->ShowPlainGraph("graph.txt");
                                                  }));
       EXPECT_EQ(started, checked) << "(under qemu-user: " << kEmulatorHidesSpawnFailure << ")";
     }

@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_reading.h"
-#include "platform/graph_file.h"
-#include "platform/interpreter.h"
+#include "platform/host.h"
 #include "unit/dry_check_test.h"
 
 namespace korva::testing {
@@ -48,110 +46,118 @@ class Comspec {
   std::string old_;
 };
 
-class DryCheckTest : public ::testing::Test {
+// The dry-check board, which is the current directory while a row runs.
+class WindowsDryCheckTest : public DryCheckTest {
  public:
-  // A board in a folder of its own, which is the current directory while the test runs.
   void SetUp() override {
-    std::random_device random;
-    root_ = fs::temp_directory_path() / ("korva-dry-check-" + std::to_string(random()));
-    board_ = root_ / "board";
-    fs::create_directories(board_ / "out");
-    fs::create_directories(board_ / "logs");
-    Write("KORVA.CTL", "graph.txt\r\nout\r\n");
-    Write("logs/gt.log", " 3-05 14:17 Node 1 ANSWER 14400 baud\r\n");
     before_ = fs::current_path();
-    fs::current_path(board_);
+    FreshBoard();
   }
   void TearDown() override {
+    LeaveBoard();
+    DryCheckTest::TearDown();
+  }
+  void FreshBoard() {
+    LeaveBoard();
+    DryCheckTest::FreshBoard();
+    fs::current_path(Board());
+  }
+
+ private:
+  // Back in the folder the test began in, the board's read-only files made removable.
+  void LeaveBoard() {
     fs::current_path(before_);
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
-      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);  // read-only ones too
+      SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    fs::remove_all(root_, ignored);
   }
 
-  fs::path Path(const std::string& relative) const { return board_ / relative; }
-  void Write(const std::string& relative, const std::string& bytes) const {
-    std::ofstream out(board_ / relative, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << relative;
-  }
-
- protected:
-  fs::path root_;
-  fs::path board_;
   fs::path before_;
 };
 
-TEST_F(DryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
+TEST_F(WindowsDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
   const struct {
     const char* what;
-    std::function<void(DryCheckTest&)> arrange;
+    std::function<void(WindowsDryCheckTest&)> arrange;
     std::string graph;               // the graph file's DOS path
     std::vector<std::string> reads;  // the run's inputs, read before
     std::string decision;            // how the decision starts (the host's own words follow)
   } rows[] = {
-      {"a new graph file", [](DryCheckTest&) {}, "out\\graph.txt", {}, "accepted: out\\graph.txt"},
+      {"a new graph file",
+       [](WindowsDryCheckTest&) {},
+       "out\\graph.txt",
+       {},
+       "accepted: out\\graph.txt"},
       {"an old graph file",
-       [](DryCheckTest& board) { board.Write("out/graph.txt", "old"); },
+       [](WindowsDryCheckTest& board) { board.Write("out/graph.txt", "old"); },
        "out\\graph.txt",
        {},
        "accepted: out\\graph.txt"},
       {"no graph folder",
-       [](DryCheckTest&) {},
+       [](WindowsDryCheckTest&) {},
        "nosuch\\graph.txt",
        {},
        "cannot make a new file in the graph folder nosuch\\: "},
       {"a file for a graph folder",
-       [](DryCheckTest& board) { board.Write("afile", "a file"); },
+       [](WindowsDryCheckTest& board) { board.Write("afile", "a file"); },
        "afile\\graph.txt",
        {},
        "cannot make a new file in the graph folder afile\\: "},
       {"a folder",
-       [](DryCheckTest& board) { fs::create_directory(board.Path("out/graph.txt")); },
+       [](WindowsDryCheckTest& board) { fs::create_directory(board.Path("out/graph.txt")); },
        "out\\graph.txt",
        {},
        "the graph file out\\graph.txt is a folder"},
       {"a device name",
-       [](DryCheckTest&) {},
+       [](WindowsDryCheckTest&) {},
        "out\\NUL",
        {},
        "the graph file out\\NUL names a device, not a file on a disk"},
       {"a read-only graph file",
-       [](DryCheckTest& board) {
+       [](WindowsDryCheckTest& board) {
          board.Write("out/graph.txt", "old");
-         ASSERT_NE(SetFileAttributesW(board.Path("out/graph.txt").c_str(), FILE_ATTRIBUTE_READONLY),
+         ASSERT_NE(SetFileAttributesW(fs::path(board.Path("out/graph.txt")).c_str(),
+                                      FILE_ATTRIBUTE_READONLY),
                    0);
        },
        "out\\graph.txt",
        {},
        "the graph file out\\graph.txt is read-only"},
-      // Last: the host layer remembers the run's inputs for the rest of the process.
       {"the control file",
-       [](DryCheckTest&) {},
+       [](WindowsDryCheckTest&) {},
        "KORVA.CTL",
        {"KORVA.CTL"},
        "the graph file KORVA.CTL is the same file as KORVA.CTL, which the run reads"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    TearDown();
-    SetUp();
+    FreshBoard();
     row.arrange(*this);
-    for (const std::string& input : row.reads) {
-      OpenForReading(input);
-    }
-    const std::vector<std::string> before = TreeOf(board_);
-    const std::string checked = Decision([&] { return CheckGraphFile(row.graph); });
-    EXPECT_EQ(TreeOf(board_), before) << "the check changed the board";
-    const std::string written = Decision([&] { return WriteNewGraph(row.graph); });
+    // Each decision is a run's own, with the inputs that run has read.
+    const auto read_inputs = [&row](MachineHost& host) {
+      for (const std::string& input : row.reads) {
+        host.OpenInput(input);
+      }
+    };
+    const std::vector<std::string> before = TreeOf(Board());
+    const std::string checked = Decision([&] {
+      HostOfOneDecision check;
+      read_inputs(*check.host);
+      return check.host->CheckGraphFile(row.graph);
+    });
+    EXPECT_EQ(TreeOf(Board()), before) << "the check changed the board";
+    const std::string written = Decision([&] {
+      HostOfOneDecision run;
+      read_inputs(*run.host);
+      return WriteNewGraph(*run.host, row.graph);
+    });
     EXPECT_TRUE(StartsWith(checked, row.decision)) << checked;
-    ExpectTheWriterAgrees(checked, written, board_, before);
+    ExpectTheWriterAgrees(checked, written, Board(), before);
   }
 }
 
-TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
+TEST_F(WindowsDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
   Write("out/graph.txt", "");  // "type" shows nothing of it
   const char* system_root = std::getenv("SystemRoot");
   const std::string cmd =
@@ -172,12 +178,14 @@ TEST_F(DryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
     SCOPED_TRACE(row.comspec + " " + row.graph);
     const Comspec comspec(row.comspec);
     const std::string checked = Decision([&] {
-      CheckInterpreter(row.graph);
+      HostOfOneDecision check;
+      check.host->CheckInterpreter(row.graph);
       return std::string();
     });
     EXPECT_TRUE(StartsWith(checked, row.decision)) << checked;
     const std::string started = Decision([&] {
-      ShowThroughInterpreter(row.graph);
+      HostOfOneDecision run;
+      run.host->ShowPlainGraph(row.graph);
       return std::string();
     });
     EXPECT_EQ(started, checked);

@@ -63,5 +63,23 @@ TEST(AsWrittenLine, EndsInCrLf) {
   EXPECT_EQ(AsWrittenLine("a\nb"), "a\nb\r\n");
 }
 
+TEST(VisibleText, WritesOutControlBytesAndKeepsTheRest) {
+  const struct {
+    std::string text;
+    std::string visible;
+  } rows[] = {
+      {"", ""},
+      {"graphs\\GRAPH.TXT", "graphs\\GRAPH.TXT"},
+      {"a\rb\nc\td", "a\\rb\\nc\\td"},
+      {std::string("x\0y", 3), "x\\x00y"},
+      {"\x1B[0;31m", "\\x1b[0;31m"},
+      {"\x1F\x7F ~", "\\x1f\\x7f ~"},
+      {"caf\x82 \xDB\xFF", "caf\x82 \xDB\xFF"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(VisibleText(row.text), row.visible) << row.visible;
+  }
+}
+
 }  // namespace
 }  // namespace korva
