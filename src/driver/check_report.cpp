@@ -9,7 +9,6 @@ namespace korva {
 namespace {
 
 constexpr std::int64_t kScreenColumns = 80;
-constexpr std::size_t kBarLine = 6;  // line 7, counted from 0
 
 const Text kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -198,11 +197,13 @@ std::vector<Text> EncodingNotes(const ControlLines& read) {
   if (read[0].compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
     notes.push_back(
         "KORVA.CTL starts with a UTF-8 byte-order mark: its 3 bytes are part of the graph "
-        "file name (line 1); save the file without it");
+        "file name (" +
+        LineFilling(&ControlSettings::graph_file_name) + "); save the file without it");
   }
-  if (StartsUtf8Sequence(read[kBarLine])) {
-    notes.push_back("the bar character (line 7) is the first byte, 0x" +
-                    UpperHex(static_cast<unsigned char>(read[kBarLine][0])) +
+  const Text& bar_line = read[LineIndexFilling(&ControlSettings::bar_glyph)];
+  if (StartsUtf8Sequence(bar_line)) {
+    notes.push_back("the bar character (" + LineFilling(&ControlSettings::bar_glyph) +
+                    ") is the first byte, 0x" + UpperHex(static_cast<unsigned char>(bar_line[0])) +
                     ", of a UTF-8 character: korva draws the bars with that byte alone, as "
                     "code page 437 shows it; save the file in code page 437");
   }
@@ -232,7 +233,8 @@ std::vector<Text> ControlFileNotes(const ControlFile& control) {
   const std::int64_t indent = NameIndentFor(settings.board_name);
   const auto length = static_cast<std::int64_t>(settings.board_name.size());
   if (indent >= 0 && indent + length > kScreenColumns) {
-    notes.push_back("the board name (line 4) is " + NumberText(settings.board_name.size()) +
+    notes.push_back("the board name (" + LineFilling(&ControlSettings::board_name) + ") is " +
+                    NumberText(settings.board_name.size()) +
                     " bytes: its line in the graph is wider than 80 columns and wraps an "
                     "80-column screen");
   }

@@ -73,7 +73,7 @@ Text InterpreterLine(const Text& interpreter) {
 }
 
 Text NoColourCopyLine() {
-  return CountLine("colour copy", "none (line 6)");
+  return CountLine("colour copy", "none (" + LineFilling(&ControlSettings::colour_option) + ")");
 }
 
 std::vector<Text> PreviewHeading(ReportDay day) {

@@ -37,15 +37,6 @@ namespace {
   throw RunFailure(reason);
 }
 
-std::size_t IndexFilling(Text ControlSettings::*field) {
-  for (std::size_t index = 0; index < kControlLineCount; ++index) {
-    if (kControlFileLayout[index].field == field) {
-      return index;
-    }
-  }
-  throw RunFailure("no line of KORVA.CTL fills that setting");
-}
-
 Text Normalised(const Text& line, Normalisation normalisation) {
   switch (normalisation) {
     case Normalisation::kFirstByte:
@@ -59,12 +50,21 @@ Text Normalised(const Text& line, Normalisation normalisation) {
 
 }  // namespace
 
+std::size_t LineIndexFilling(Text ControlSettings::*field) {
+  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+    if (kControlFileLayout[index].field == field) {
+      return index;
+    }
+  }
+  throw RunFailure("no line of KORVA.CTL fills that setting");
+}
+
 const ControlLine& ControlLineFilling(Text ControlSettings::*field) {
-  return kControlFileLayout[IndexFilling(field)];
+  return kControlFileLayout[LineIndexFilling(field)];
 }
 
 Text LineFilling(Text ControlSettings::*field) {
-  return "line " + NumberText(IndexFilling(field) + 1);
+  return "line " + NumberText(LineIndexFilling(field) + 1);
 }
 
 Text ControlFileLineFilling(Text ControlSettings::*field) {

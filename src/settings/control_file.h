@@ -56,6 +56,9 @@ extern const std::array<ControlLine, kControlLineCount> kControlFileLayout;
 // The row of the layout that fills `field`.
 const ControlLine& ControlLineFilling(Text ControlSettings::*field);
 
+// The index, from 0, of the line that fills `field`.
+std::size_t LineIndexFilling(Text ControlSettings::*field);
+
 // "line 2": which line of KORVA.CTL fills `field`, as a reason that names KORVA.CTL
 // already says it.
 Text LineFilling(Text ControlSettings::*field);
