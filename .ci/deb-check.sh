@@ -5,7 +5,8 @@
 # into a scratch root, where its postinst makes the units' user and the installed korva
 # and korva-event draw a copy of the example board; the installed manual pages render;
 # systemd-analyze verify accepts the installed units and rates the service's sandbox
-# below 5; the binary carries the hardening; and removing the package keeps a board's
+# below 5; the service runs at the lowest CPU and disk priority; the binary carries
+# the hardening; and removing the package keeps a board's
 # enabled timer, purging it removes the timer's link.
 #   .ci/deb-check.sh [BUILD_DIRECTORY]     (default: build, where the package is
 #                                          made first when there is none)
@@ -179,6 +180,15 @@ else
     "none of korva's calls needs a checked form ($(grep '^ Fortify' "$work/hardening.out" | sed 's/^ *//'))"
 fi
 echo "deb-check: korva is PIE, RELRO, bound now, stack-protected and stripped"
+
+# The service is a background job, as man-db's is: nice 19 and the idle I/O class,
+# each set once, so no later line of the unit undoes it.
+installed_service="$root/usr/lib/systemd/system/korva@.service"
+test "$(grep -E '^Nice=' "$installed_service")" = Nice=19 ||
+  fail "korva@.service does not run at Nice=19"
+test "$(grep -E '^IOSchedulingClass=' "$installed_service")" = IOSchedulingClass=idle ||
+  fail "korva@.service does not run in the I/O scheduling class idle"
+echo "deb-check: korva@.service runs at Nice=19 and in the I/O scheduling class idle"
 
 # The systemd units as installed, with ExecStart pointed at the installed binary and
 # the manual page looked up in the scratch root: the templates, and the instance for
