@@ -40,6 +40,26 @@ std::string HostPath(std::string path) {
   return path;
 }
 
+// A transcript of tests/golden, written there with LF line ends and POSIX paths, as this
+// host shows it: each "{NAME}" replaced by its value, paths as the host names them, lines
+// ended as the host ends them.
+std::string Transcript(const std::string& name,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
+  std::string text = HostPath(Golden(name));
+  for (const auto& value : values) {
+    const std::string placeholder = "{" + value.first + "}";
+    for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;) {
+      text.replace(at, placeholder.size(), value.second);
+    }
+  }
+  if (kWindowsHost) {
+    for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {
+      text.insert(at, "\r");
+    }
+  }
+  return text;
+}
+
 // The interpreter the check finds: the host's own, unless COMSPEC says otherwise.
 std::vector<EnvironmentChange> WithKnownInterpreter() {
   if (kWindowsHost) {
@@ -56,16 +76,12 @@ TEST_F(CheckAndOptionsTest, HelpAndVersionReadAndWriteNothing) {
   for (const char* help : {"--help", "-h"}) {
     SCOPED_TRACE(help);
     const Outcome outcome = RunWith({help, "ignored"});
-    EXPECT_EQ(outcome.standard_output.find(kUsageLine + kHostLineEnd), 0u);
-    for (const char* mention : {"board's folder", "--check", "--day M-DD", "--version"}) {
-      EXPECT_NE(outcome.standard_output.find(mention), std::string::npos) << mention;
+    // Windows keeps no manual pages, and the usage text's last line points to them.
+    std::string usage = Transcript("help.txt", {});
+    if (kWindowsHost) {
+      usage.erase(usage.find("The manual: man korva"));
     }
-    // Windows keeps no manual pages.
-    const std::string manual = "The manual: man korva" + kHostLineEnd;
-    EXPECT_EQ(outcome.standard_output.find(manual),
-              kWindowsHost ? std::string::npos : outcome.standard_output.size() - manual.size());
-    EXPECT_EQ(outcome.standard_output.find(kWindowsHost ? "\n" : "\r"),
-              kWindowsHost ? outcome.standard_output.find("\r\n") + 1 : std::string::npos);
+    EXPECT_EQ(outcome.standard_output, usage);
     EXPECT_EQ(outcome.standard_error, "");
     EXPECT_EQ(outcome.exit_status, 0);
   }
@@ -141,46 +157,15 @@ TEST_F(CheckAndOptionsTest, CheckOfASoundBoardReportsItAndChangesNothing) {
   }
   const std::string folder = kWindowsHost ? board_ : fs::canonical(board_).string();
   const std::string expected =
-      Lines({
-          "korva " KORVA_VERSION " --check: the board in \"" + folder +
-              "\", as a run would find it",
-          "",
-          "KORVA.CTL, line by line, as korva takes it:",
-          "   1  graph file name    \"graph.txt\"",
-          "   2  graph directory    \"out\"",
-          "   3  log directory      \"logs\"",
-          "   4  board name         \"The Rusty Modem BBS\"",
-          "   5  (not used)         \"line five\"",
-          "   6  colour copy        \"yes\": a colour copy too",
-          "   7  bar character      \"\\xDB\" (\xDB)",
-          "   8  title colour       \"YELLOW\"",
-          "   9  board name colour  \"CYAN\"",
-          "  10  frame colour       \"BLUE\"",
-          "  11  hour label colour  \"MAGENTA\"",
-          "  12  bar colour         \"GREEN\"",
-          "  13  scale colour       \"CYAN\"",
-          "",
-          "The call log " + HostPath("logs/gt.log") + " today (\"" + TodayKey() + "\"):",
-          "  lines in the log                          " + std::to_string(2 * calls + 26),
-          "  lines of today                            " + std::to_string(2 * calls + 1),
-          "  answered lines of today                   " + std::to_string(calls + 1),
-          "  answered calls the graph draws            " + std::to_string(calls),
-          "  answered lines whose hour counts nowhere  1",
-          "  calls per hour, 1 to 24                   " + per_hour.substr(1),
-          "  Note: 1 answered line of today has an hour field (columns 7 and 8) that is not a "
-          "whole 1 to 24 (such as 00), and counts in no hour",
-          "",
-          "What a run would write and show; each graph file's folder is tried by making",
-          "a file there and removing it, the one thing --check writes:",
-          "  plain graph                               \"" + HostPath("out/graph.txt") + "\"",
-          "  shown through                             \"" + kInterpreterShown + "\"",
-          "  colour copy                               \"" + HostPath("out/graph.CBS") + "\"",
-          "",
-          "A run would succeed.",
-          "",
-          "The plain graph a run would write, as the console shows it:",
-          "",
-      }) +
+      Transcript("check_of_a_sound_board.txt", {{"VERSION", KORVA_VERSION},
+                                                {"FOLDER", folder},
+                                                {"TODAY", TodayKey()},
+                                                {"LINES", std::to_string(2 * calls + 26)},
+                                                {"LINES_OF_TODAY", std::to_string(2 * calls + 1)},
+                                                {"ANSWERED_LINES", std::to_string(calls + 1)},
+                                                {"CALLS", std::to_string(calls)},
+                                                {"PER_HOUR", per_hour.substr(1)},
+                                                {"INTERPRETER", kInterpreterShown}}) +
       Golden("rusty_modem.txt");
   EXPECT_EQ(outcome.standard_output, expected);
   EXPECT_EQ(outcome.standard_error, "");
