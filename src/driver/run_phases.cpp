@@ -89,43 +89,54 @@ void RefuseTheLockFilesName(const ControlSettings& settings) {
 // opening. No graph is written without the board held: where the lock could not be
 // taken, a directory that refuses the graph file says so when it is opened (before a
 // byte is written), and the lock's own reason comes only when it does not.
-OutputOpener GraphOpener(const ControlSettings& settings, const BoardLock& board, Host& host,
-                         PhaseWorld& world) {
-  return [&settings, &board, &host, &world](GraphKind kind, const Text& dos_path) {
+OutputOpener GraphOpener(const ControlSettings& settings, Host& host, PhaseWorld& world) {
+  return [&settings, &host, &world](GraphKind kind, const Text& dos_path) {
     RefuseTheLockFilesName(settings);
     RequireGraphDirectory(host, settings);
     auto graph = host.OpenGraphFile(kind, dos_path);
     world.GraphFileOpened(kind);
-    board.RequireHeld();
+    host.RequireBoardHeld(dos_path);
     return graph;
   };
 }
 
+// The graph files a run with these settings writes: the plain one, and the colour copy
+// where it is asked for and its name can be made (where it cannot, the run fails
+// when it comes to it).
+std::vector<Text> GraphFilePaths(const ControlSettings& settings) {
+  std::vector<Text> paths = {GraphPath(settings.graph_directory, settings.graph_file_name)};
+  if (ColourCopyWanted(settings) && NamesAColourCopy(settings.graph_file_name)) {
+    paths.push_back(GraphPath(settings.graph_directory, ColourFileName(settings.graph_file_name)));
+  }
+  return paths;
+}
+
 // The settings a run uses are those of KORVA.CTL while the board is held, so that a
 // control file saved (by rename, as editors save) while another run held the board is
-// read as it is then. The lock lives in the graph directory, which only the settings
-// name: they are read once to find it, and again once it is held; should they then
-// name another directory, that one is locked in turn.
+// read as it is then. The locks live in the folders the graph files go into, which
+// only the settings name: they are read once to find them, and again once they are
+// held; should they then name other graph files, those are held in turn.
 constexpr int kMostLockings = 10;
 
-ControlFile ReadWhileHeld(Host& host, PhaseWorld& world, std::unique_ptr<BoardLock>& board) {
-  Text graph_directory = ReadControlFileOf(host).settings.graph_directory;
+ControlFile ReadWhileHeld(Host& host, PhaseWorld& world) {
+  ControlSettings settings = ReadControlFileOf(host).settings;
   for (int locking = 1;; ++locking) {
-    board.reset();  // one lock at a time, so that two runs never wait for each other
-    board = host.LockBoard(graph_directory, GraphDirectoryNamed(graph_directory),
-                           [&world] { world.WaitingForBoard(); });
+    const std::vector<Text> paths = GraphFilePaths(settings);
+    host.LockBoard(paths, GraphDirectoryNamed(settings.graph_directory),
+                   [&world] { world.WaitingForBoard(); });
     ControlFile control = ReadControlFileOf(host);
-    if (control.settings.graph_directory == graph_directory) {
+    if (GraphFilePaths(control.settings) == paths) {
       world.BoardTaken();
       return control;
     }
     if (locking == kMostLockings) {
-      throw RunFailure("the graph directory (" +
-                       ControlFileLineFilling(&ControlSettings::graph_directory) +
-                       ") changed each of the " + NumberText(kMostLockings) +
-                       " times korva read it to lock the board");
+      throw RunFailure("the graph files (" +
+                       ControlFileLineFilling(&ControlSettings::graph_file_name) + ", " +
+                       LineFilling(&ControlSettings::graph_directory) + " and " +
+                       LineFilling(&ControlSettings::colour_option) + ") changed each of the " +
+                       NumberText(kMostLockings) + " times korva read it to lock the board");
     }
-    graph_directory = control.settings.graph_directory;
+    settings = control.settings;
   }
 }
 
@@ -150,14 +161,13 @@ void ShowPlainGraph(Host& host, const ControlSettings& settings, PhaseWorld& wor
 
 void WalkPhases(Host& host, PhaseWorld& world) {
   world.Begin();
-  std::unique_ptr<BoardLock> board;
-  const ControlFile control = ReadWhileHeld(host, world, board);
+  const ControlFile control = ReadWhileHeld(host, world);
   const ControlSettings& settings = control.settings;
   const ColourSlots slots = BuildColourSlots(settings);
   world.ControlFileRead(control);
   world.Progress(CheckedProgressText(settings));
   const HourTally tally = TallyOfToday(host, settings, world);
-  const OutputOpener open = GraphOpener(settings, *board, host, world);
+  const OutputOpener open = GraphOpener(settings, host, world);
   const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
   world.PlainGraphWritten();
   ShowPlainGraph(host, settings, world);

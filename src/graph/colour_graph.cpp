@@ -29,6 +29,10 @@ Text ColourGraphRow(int row, const std::array<Text, 24>& bars, const ColourSlots
 
 }  // namespace
 
+bool NamesAColourCopy(const Text& graph_file_name) {
+  return !Contains(graph_file_name, ".") || graph_file_name.size() >= 4;
+}
+
 Text ColourFileName(const Text& graph_file_name) {
   if (!Contains(graph_file_name, ".")) {
     return graph_file_name + ".CBS";

@@ -15,6 +15,9 @@ namespace korva {
 // a ".", else ".CBS" appended. A dotted name of fewer than four bytes is a RunFailure.
 Text ColourFileName(const Text& graph_file_name);
 
+// Whether ColourFileName can make a name of `graph_file_name`.
+bool NamesAColourCopy(const Text& graph_file_name);
+
 // Writes the 22-line colour graph beside the plain one, indenting the board name by
 // `name_indent` as the plain graph did.
 void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,

@@ -3,16 +3,16 @@
 // One run at a time per board: a scheduled run must not mix its graph files with
 // another's, nor queue up for ever behind a run that hangs.
 //
-// The board's lock file lies in the graph directory: a file only the board's user may
-// open, so that a user who may only read the board's files can neither hold the lock
-// nor keep a run waiting, and a lock another program takes on KORVA.CTL (a flock(1)
-// around korva) is none of korva's business. A run holds an exclusive lock on it until
-// the lock goes away, so two runs never mix their graph files; a second run waits for
-// it, at most kMostBoardWaitSeconds, then fails. A lock file that another run replaces
-// meanwhile is locked anew. Where the directory is missing, or refuses the lock file,
-// nothing is held and nothing fails at once: the run fails where it would write a graph
-// there, with the directory's own reason, and only when there is none with the lock's
-// (RequireHeld).
+// The board's lock file lies in each folder a graph file goes into (after links): a
+// file only the board's user may open, so that a user who may only read the board's
+// files can neither hold the lock nor keep a run waiting, and a lock another program
+// takes on KORVA.CTL (a flock(1) around korva) is none of korva's business. A run holds
+// an exclusive lock on it until the run ends, so two runs never mix their graph files,
+// whichever names lead them into one folder; a second run waits for it, at most
+// kMostBoardWaitSeconds, then fails. A lock file that another run replaces meanwhile is
+// locked anew. Where a folder is missing, or refuses the lock file, nothing is held and
+// nothing fails at once: the run fails where it would write a graph there, with the
+// folder's own reason, and only when there is none with the lock's.
 
 #include "text/run_failure.h"
 #include "text/text.h"
@@ -20,15 +20,6 @@
 namespace korva {
 
 constexpr char kBoardLockName[] = ".korva.lock";
-
-// Holds the board for one run, or says why it could not.
-class BoardLock {
- public:
-  virtual ~BoardLock() = default;
-  // A RunFailure, with the reason the lock could not be taken, unless the board is held
-  // or needs no holding (a check that finds no lock file: no run holds the board).
-  virtual void RequireHeld() const = 0;
-};
 
 // What locking does where the graph directory holds no lock file yet: a run makes it;
 // a check has nothing to wait for, and makes no file.

@@ -58,18 +58,17 @@ std::unique_ptr<ByteSource> DryHost::OpenInput(const Text& dos_path) {
   return machine_.OpenInput(dos_path);
 }
 
-std::unique_ptr<BoardLock> DryHost::LockBoard(const Text& graph_directory,
-                                              const Text& directory_named,
-                                              const std::function<void()>& waiting) {
-  return machine_.LockBoardMakingNoLockFile(graph_directory, directory_named, waiting);
+void DryHost::LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                        const std::function<void()>& waiting) {
+  machine_.LockBoardMakingNoLockFile(graph_paths, directory_named, waiting);
 }
 
-// Whether the user korva runs as may make the new graph file, only making a file tells
-// in full: the writer makes it in the folder as a run does, and removes it unwritten as
-// a run that fails does.
+void DryHost::RequireBoardHeld(const Text& dos_path) {
+  machine_.RequireBoardHeld(dos_path);
+}
+
 std::unique_ptr<ByteSink> DryHost::OpenGraphFile(GraphKind kind, const Text& dos_path) {
   const Text replaced = machine_.CheckGraphFile(dos_path);
-  machine_.OpenGraphFile(kind, dos_path).reset();  // never closed: the old graph stays
   found_[IndexOf(kind)] = GraphFileFound{machine_.HostPath(dos_path), replaced};
   return std::make_unique<DryGraphFile>(kind == GraphKind::kPlain ? &plain_graph_ : nullptr);
 }

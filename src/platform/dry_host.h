@@ -26,8 +26,9 @@ class DryHost final : public Host {
   Text HostPath(const Text& dos_path) override;
   PathProbe ProbePath(const Text& dos_path) override;
   std::unique_ptr<ByteSource> OpenInput(const Text& dos_path) override;
-  std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text& directory_named,
-                                       const std::function<void()>& waiting) override;
+  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 const std::function<void()>& waiting) override;
+  void RequireBoardHeld(const Text& dos_path) override;
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const Text& dos_path) override;
   void ShowPlainGraph(const Text& dos_path) override;
 

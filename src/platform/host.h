@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/board_lock.h"
 #include "platform/console.h"
@@ -57,13 +58,20 @@ class Host {
   // file may replace.
   virtual std::unique_ptr<ByteSource> OpenInput(const Text& dos_path) = 0;
 
-  // Holds the board whose graph directory is `graph_directory` (called
-  // `directory_named` in reasons, with the line of KORVA.CTL it comes from), as
-  // board_lock.h says. `waiting` is called once, when the first try finds the board
-  // held.
-  virtual std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory,
-                                               const Text& directory_named,
-                                               const std::function<void()>& waiting) = 0;
+  // Holds the board for a run that writes the graph files at `graph_paths`, as
+  // board_lock.h says: the folders they lead to (after links) are found once and held,
+  // each folder's lock file locked, and every graph file is then written through the
+  // folder held for it. Lets go of any board held before, first. The graph directory is
+  // called `directory_named` in reasons, with the line of KORVA.CTL it comes from.
+  // `waiting` is called once, when a lock is found held by another run. Nothing fails
+  // here that RequireBoardHeld can tell later.
+  virtual void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                         const std::function<void()>& waiting) = 0;
+
+  // A RunFailure, with the reason the board could not be held for the graph file at
+  // `dos_path`, unless it is held, or needs no holding (a check that finds no lock
+  // file: no run holds the board).
+  virtual void RequireBoardHeld(const Text& dos_path) = 0;
 
   // A file that replaces the graph file `kind` at `dos_path` whole: the bytes go to a
   // new file beside it, which Close() puts in its place (keeping its permissions).
@@ -84,15 +92,15 @@ class Host {
 class MachineHost : public Host {
  public:
   // LockBoard where a missing lock file is made by nobody: no run holds the board then.
-  virtual std::unique_ptr<BoardLock> LockBoardMakingNoLockFile(
-      const Text& graph_directory, const Text& directory_named,
-      const std::function<void()>& waiting) = 0;
+  virtual void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths,
+                                         const Text& directory_named,
+                                         const std::function<void()>& waiting) = 0;
 
-  // Makes every decision OpenGraphFile(dos_path) makes before it writes, without
-  // creating, changing or opening anything for writing: what the name is and where its
-  // links lead, whether it is a file the run reads, and whether the user korva runs as
-  // may make the new file in its folder. Gives the host path of the file a run would
-  // replace (where a link leads).
+  // Makes every decision OpenGraphFile(dos_path) makes before it writes, changing
+  // nothing: what the name is and where its links lead, whether it is a file the run
+  // reads, what its folder would keep, and whether the user korva runs as may make the
+  // new file there (tried with a file that leaves nothing behind). Gives the host path
+  // of the file a run would replace (where a link leads).
   virtual Text CheckGraphFile(const Text& dos_path) = 0;
 
   // Refuses, with the reason ShowPlainGraph would give, an interpreter it could not

@@ -221,8 +221,10 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
          GivenToAnotherUser("out/" + kLockFile)(board);
        },
        kUpToTheLog + kErrorLines,
-       "the board's lock file out/.korva.lock belongs to user 65534, who could hold the board for "
-       "ever: korva locks only a file of its own user or of the folder's owner",
+       "the board's lock file out/.korva.lock belongs to nobody (uid 65534), who could hold the "
+       "board for ever: korva locks only a file of its own user, root (uid 0), or of the "
+       "folder's owner; remove it (rm out/.korva.lock), or give it to korva's user (chown root "
+       "out/.korva.lock)",
        "", Hosts::kPosixOnly, Needs::kRoot},
   };
   rows.insert(rows.end(), other_users.begin(), other_users.end());

@@ -324,24 +324,30 @@ bool MakeAppendOnly(const std::string& folder, bool append_only) {
   return done;
 }
 
-TEST_F(FaultTest, AnAppendOnlyGraphFolderKeepsTheNewFileAndTheReasonNamesIt) {
-  // Such a folder lets a file be made but neither renamed nor removed.
+TEST_F(FaultTest, AnAppendOnlyGraphFolderIsRefusedBeforeAnythingIsWritten) {
+  // Such a folder lets a file be made but neither renamed nor removed: a run would
+  // leave its new file there and the old graph in place, and a check's trial file would
+  // stay too.
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   Write("out/graph.txt", kOldGraph);
   if (!MakeAppendOnly(Path("out"), true)) {
     GTEST_SKIP() << "append-only folders need root and a file system that has them";
   }
   const Outcome outcome = RunKeepingInputs("logs");
-  const std::vector<std::string> left = TemporaryFilesOf("graph.txt", EntriesOf("out"));
+  const Outcome check = RunWith({"--check"});
+  const std::vector<std::string> entries = EntriesOf("out");
   EXPECT_TRUE(MakeAppendOnly(Path("out"), false));
+  const std::string reason =
+      "korva: the graph folder out/ is append-only (chattr +a), so korva could make its new "
+      "file there but never rename it over out/graph.txt nor remove it: clear the flag "
+      "(chattr -a out/)\n";
   EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
+  EXPECT_EQ(outcome.standard_error, reason);
   EXPECT_EQ(outcome.exit_status, 1);
+  EXPECT_EQ(check.standard_error, reason);
+  EXPECT_EQ(check.exit_status, 1);
   EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(outcome.standard_error,
-            "korva: cannot replace the graph file out/graph.txt: Operation not permitted; its new "
-            "file out/" +
-                left[0] + " is left there, as korva cannot remove it: Operation not permitted\n");
+  EXPECT_EQ(entries, kLockFileAndGraph) << "nothing left";
 }
 
 TEST_F(FaultTest, ASparseLogOfTerabytesTakesAsLongAsTheDataItHolds) {

@@ -84,7 +84,9 @@ TEST_F(SharedFolderTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
     }
     const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
     EXPECT_TRUE(fs::is_symlink(Path("out/graph.txt"))) << "the link is kept";
-    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
+    // The board's lock file lies where the graph is written: in the folder a link
+    // korva follows leads to, and nowhere for a link it does not.
+    EXPECT_EQ(EntriesOf("out"), std::vector<std::string>{"graph.txt"});
     if (row.owner == Owner::kSomeoneElses) {
       EXPECT_EQ(outcome.standard_output, kUpToTheLog + kErrorLines);
       EXPECT_EQ(outcome.exit_status, 1);
@@ -97,9 +99,15 @@ TEST_F(SharedFolderTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_EQ(Read("elsewhere/target.txt"), Golden("rusty_modem.txt"));
     }
-    EXPECT_EQ(EntriesOf("elsewhere"), row.exists || row.owner != Owner::kSomeoneElses
-                                          ? std::vector<std::string>{"target.txt"}
-                                          : std::vector<std::string>{});
+    const bool followed = row.owner != Owner::kSomeoneElses;
+    std::vector<std::string> elsewhere;
+    if (followed) {
+      elsewhere.push_back(kLockFile);
+    }
+    if (row.exists || followed) {
+      elsewhere.push_back("target.txt");
+    }
+    EXPECT_EQ(EntriesOf("elsewhere"), elsewhere);
   }
 }
 

@@ -97,10 +97,18 @@ class MemoryHost final : public Host {
     return source;
   }
 
-  std::unique_ptr<BoardLock> LockBoard(const std::string& graph_directory, const std::string&,
-                                       const std::function<void()>&) override {
-    asked.push_back("lock " + graph_directory);
-    return std::make_unique<Lock>(lock_refusal);
+  void LockBoard(const std::vector<std::string>& graph_paths, const std::string&,
+                 const std::function<void()>&) override {
+    std::string held;
+    for (const std::string& path : graph_paths) {
+      held += " " + path;
+    }
+    asked.push_back("lock" + held);
+  }
+  void RequireBoardHeld(const std::string&) override {
+    if (!lock_refusal.empty()) {
+      throw RunFailure(lock_refusal);
+    }
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const std::string& dos_path) override {
@@ -120,19 +128,6 @@ class MemoryHost final : public Host {
   static const char* KindName(GraphKind kind) {
     return kind == GraphKind::kPlain ? "plain" : kind == GraphKind::kColour ? "colour" : "web";
   }
-
-  class Lock final : public BoardLock {
-   public:
-    explicit Lock(std::string refusal) : refusal_(std::move(refusal)) {}
-    void RequireHeld() const override {
-      if (!refusal_.empty()) {
-        throw RunFailure(refusal_);
-      }
-    }
-
-   private:
-    std::string refusal_;
-  };
 
   // Its bytes are put in place only when it closes, as the host's replacing writer does.
   class GraphFile final : public ByteSink {

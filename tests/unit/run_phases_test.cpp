@@ -57,17 +57,10 @@ void SoundBoard(testing::MemoryHost& host) {
   host.directories.insert("out");
 }
 
-const std::vector<std::string> kUpToTheScan = {"(begin)",
-                                               "read korva.ctl",
-                                               "lock out",
-                                               "read korva.ctl",
-                                               "(board taken)",
-                                               "(control file read)",
-                                               "(Creating GRAPH.TXT in OUT)",
-                                               "today",
-                                               "read logs\\gt.log",
-                                               "read logs\\gt.log",
-                                               "(scanned: 2 at 2 P.M.)"};
+const std::vector<std::string> kUpToTheScan = {
+    "(begin)",           "read korva.ctl",      "lock out\\graph.txt",         "read korva.ctl",
+    "(board taken)",     "(control file read)", "(Creating GRAPH.TXT in OUT)", "today",
+    "read logs\\gt.log", "read logs\\gt.log",   "(scanned: 2 at 2 P.M.)"};
 
 std::vector<std::string> UpToTheScanAnd(const std::vector<std::string>& more) {
   std::vector<std::string> all = kUpToTheScan;
@@ -97,6 +90,7 @@ TEST(WalkPhases, AsksTheHostInTheRunsOrderAndStopsWhereABoardIsBroken) {
        [](testing::MemoryHost& host) { host.inputs["korva.ctl"] = ControlFileOf("Maybe", "*"); },
        [] {
          auto all = UpToTheScanAnd(kPlainWrittenAndShown);
+         all[2] = "lock out\\graph.txt out\\graph.CBS";
          all.insert(all.end(), {"open colour out\\graph.CBS", "(colour opened)",
                                 "put out\\graph.CBS", "(end)"});
          return all;
@@ -109,7 +103,7 @@ TEST(WalkPhases, AsksTheHostInTheRunsOrderAndStopsWhereABoardIsBroken) {
        "board's folder, the one that holds KORVA.CTL)"},
       {"no call log",
        [](testing::MemoryHost& host) { host.inputs.erase("logs\\gt.log"); },
-       {"(begin)", "read korva.ctl", "lock out", "read korva.ctl", "(board taken)",
+       {"(begin)", "read korva.ctl", "lock out\\graph.txt", "read korva.ctl", "(board taken)",
         "(control file read)", "(Creating GRAPH.TXT in OUT)"},
        "cannot open the call log logs/gt.log: No such file or directory (line 3 of KORVA.CTL "
        "names its directory)"},
@@ -133,8 +127,13 @@ TEST(WalkPhases, AsksTheHostInTheRunsOrderAndStopsWhereABoardIsBroken) {
          host.inputs["korva.ctl"] = ControlFileOf("yes", "*");
          host.display_failure = "cannot start /bin/sh: No such file or directory";
        },
-       UpToTheScanAnd({"open plain out\\graph.txt", "(plain opened)", "put out\\graph.txt",
-                       "(plain written)", "show out\\graph.txt"}),
+       [] {
+         auto all =
+             UpToTheScanAnd({"open plain out\\graph.txt", "(plain opened)", "put out\\graph.txt",
+                             "(plain written)", "show out\\graph.txt"});
+         all[2] = "lock out\\graph.txt out\\graph.CBS";
+         return all;
+       }(),
        "cannot start /bin/sh: No such file or directory"},
   };
   for (const auto& row : rows) {

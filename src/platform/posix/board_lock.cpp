@@ -1,70 +1,122 @@
-// The board lock on a POSIX host: flock on the board's lock file in the graph
-// directory, polled so that a run held up by another gives up in time. flock is not in
-// POSIX but every Linux and BSD has it (macOS too); nothing else here is Linux-only
-// but the walk to the folder (path_walk.cpp).
+// The board held on a POSIX host (see board_lock.h): flock on the lock file of each
+// folder a graph file goes into, polled so that a run held up by another gives up in
+// time. flock is not in POSIX but every Linux and BSD has it (macOS too). Linux-only:
+// the walk to the folders (path_walk.cpp), and /proc/locks, which names the process
+// holding a lock (elsewhere the reason goes without it).
 
 #include "platform/posix/board_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "platform/posix/descriptor.h"
-#include "platform/posix/path_walk.h"
+#include "platform/posix/graph_target.h"
+#include "platform/posix/users.h"
 
 namespace korva {
 namespace {
 
+// CLOCK_MONOTONIC is there on every system korva is built for; it cannot fail.
 std::int64_t MonotonicMilliseconds() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Opened for reading only: flock needs no more, and a lock file korva may read is one
-// it may lock, whoever made it.
+// Opened for reading only: flock needs no more. Who may open it at all is what keeps
+// others from taking it: its mode, which the runs of its owner keep as it should be.
 constexpr int kLockFileOpening = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-class GraphFolderLock final : public BoardLock {
+// The mode a lock file is kept at: its owner's alone, and its group's too where the
+// folder's group may write the folder (and so replace the file anyway).
+mode_t LockFileMode(const struct stat& folder) {
+  return S_IRUSR | S_IWUSR | ((folder.st_mode & S_IWGRP) != 0 ? S_IRGRP | S_IWGRP : 0);
+}
+
+// The process that holds a flock on the file `locked` was taken of, as /proc/locks
+// tells it ("1: FLOCK  ADVISORY  WRITE 4242 08:01:1234567 0 EOF"), with its name and
+// user; empty where the host does not tell.
+Text LockHolder(const struct stat& locked) {
+  std::ifstream locks("/proc/locks");
+  const Text file = [&locked] {
+    char spelled[64];
+    std::snprintf(spelled, sizeof spelled, "%02x:%02x:%llu", major(locked.st_dev),
+                  minor(locked.st_dev), static_cast<unsigned long long>(locked.st_ino));
+    return Text(spelled);
+  }();
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advice, access, pid, where;
+    if (fields >> number >> kind >> advice >> access >> pid >> where && kind == "FLOCK" &&
+        where == file && pid != "->") {
+      std::ifstream name("/proc/" + pid + "/comm");
+      std::string command;
+      std::getline(name, command);
+      struct stat process;
+      const Text user = stat(("/proc/" + pid).c_str(), &process) == 0
+                            ? " of " + UserNamed(process.st_uid)
+                            : Text();
+      return "process " + pid + (command.empty() ? Text() : " (" + command + ")") + user;
+    }
+  }
+  return Text();
+}
+
+}  // namespace
+
+// The lock of one folder the board's graph files go into.
+class BoardHold::FolderLock {
  public:
-  GraphFolderLock(const Text& graph_directory, const Text& directory_named, MissingLockFile missing,
-                  const std::function<void()>& waiting, RunInputs& inputs)
-      : walked_(WalkDosPath(graph_directory + "\\" + kBoardLockName, WalkFor::kNamingOnly)),
-        missing_(missing),
-        inputs_(inputs) {
-    if (!walked_.directory.Valid() || fstat(walked_.directory.Get(), &folder_) != 0) {
-      refusal_ = "the graph directory " + directory_named +
-                 " could not be used to lock the board when the run began";
+  // `board_user`: who a lock file made by root is given to.
+  FolderLock(WalkedPath folder, uid_t board_user, MissingLockFile missing, RunInputs& inputs)
+      : folder_(std::move(folder)), board_user_(board_user), missing_(missing), inputs_(inputs) {
+    shown_ = FolderShown(folder_) + kBoardLockName;
+    if (fstat(folder_.directory.Get(), &folder_info_) != 0) {
+      const int error = errno;
+      refusal_ = SystemFailure(error, "cannot look at the folder of", shown_).what();
+    }
+  }
+
+  const struct stat& Folder() const { return folder_info_; }
+  bool InFolder(const struct stat& folder) const { return SameFile(folder, folder_info_); }
+  const Text& Refusal() const { return refusal_; }
+  bool Held() const { return held_; }
+
+  // Takes the lock, waiting until `give_up` for a run that holds it.
+  void Lock(std::int64_t give_up, const std::function<void()>& waiting, bool& told) {
+    if (!refusal_.empty()) {
       return;
     }
-    // Polled rather than waited for, so that a run held up by another gives up in time;
-    // the first looks come soon, as a run seldom holds the board for long.
-    const std::int64_t give_up = MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000;
-    bool told = false;
     while (OpenLockFile()) {
       for (useconds_t pause = 1000; flock(file_.Get(), LOCK_EX | LOCK_NB) != 0;
            pause = std::min<useconds_t>(pause * 2, 100 * 1000)) {
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
-          throw SystemFailure(error, "cannot lock", walked_.host_path);
+          throw CannotLock(error);
         }
         if (error == EWOULDBLOCK && !told) {
           told = true;
           waiting();
         }
         if (MonotonicMilliseconds() >= give_up) {
-          throw BoardHeldTooLong(walked_.host_path);
+          throw HeldTooLong();
         }
-        usleep(pause);
+        // A sleep cut short by a signal only looks again sooner.
+        (void)usleep(pause);
       }
       if (StillTheLockFile()) {
         held_ = true;
@@ -74,20 +126,45 @@ class GraphFolderLock final : public BoardLock {
     }
   }
 
-  void RequireHeld() const override {
-    if (!held_) {
-      throw RunFailure(refusal_);
+  // Whether the name still leads to the file locked: a lock on a file since removed or
+  // replaced holds nobody up. True where nothing is locked because there is nothing to
+  // wait for.
+  bool StillTheLockFile() const {
+    if (!file_.Valid()) {
+      return true;
     }
+    struct stat now;
+    return fstatat(folder_.directory.Get(), kBoardLockName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           SameFile(now, locked_);
+  }
+
+  // Lets go of the lock file, to lock the one the name leads to now.
+  void LetGo() {
+    file_.Close();
+    held_ = false;
   }
 
  private:
+  RunFailure CannotLock(int error) const {
+    if (error == ENOLCK) {
+      return RunFailure(SystemFailure(error, "cannot lock the board's lock file", shown_).what() +
+                        Text(": its file system keeps no locks (a network share mounted without "
+                             "them), so korva cannot keep two runs apart there; mount it with "
+                             "locks, or put the graph directory on a local file system"));
+    }
+    return SystemFailure(error, "cannot lock", shown_);
+  }
+
+  RunFailure HeldTooLong() const {
+    const Text holder = LockHolder(locked_);
+    return BoardHeldTooLong(shown_ + (holder.empty() ? Text() : ", by " + holder));
+  }
+
   // Opens the lock file, made if missing and a run; false, with the reason kept (or,
   // for a check that finds none, the board taken as held), when there is none to lock.
   bool OpenLockFile() {
-    const int directory = walked_.directory.Get();
-    const char* name = walked_.name.c_str();
     for (;;) {
-      file_ = Descriptor(openat(directory, name, kLockFileOpening));
+      file_ = Descriptor(openat(folder_.directory.Get(), kBoardLockName, kLockFileOpening));
       if (file_.Valid() || errno != ENOENT) {
         break;
       }
@@ -95,7 +172,8 @@ class GraphFolderLock final : public BoardLock {
         held_ = true;
         return false;
       }
-      file_ = Descriptor(openat(directory, name, kLockFileOpening | O_CREAT | O_EXCL, 0600));
+      file_ = Descriptor(openat(folder_.directory.Get(), kBoardLockName,
+                                kLockFileOpening | O_CREAT | O_EXCL, 0600));
       if (file_.Valid()) {
         GiveToTheBoard();
         break;
@@ -105,76 +183,223 @@ class GraphFolderLock final : public BoardLock {
       }
     }
     if (!file_.Valid()) {
-      const int error = errno;
-      refusal_ =
-          SystemFailure(error, "cannot open the board's lock file", walked_.host_path).what();
+      refusal_ = WhyNotOpened(errno);
       return false;
     }
     return AcceptLockFile();
   }
 
-  // The lock file must be one a run may rely on: a regular file of the user korva runs
-  // as, or of the folder's owner (who may replace it anyway). Anyone else's could be
-  // held by them for ever.
+  Text WhyNotOpened(int error) const {
+    if (error == ELOOP) {
+      return "the board's lock file " + shown_ +
+             " is a symbolic link, which korva does not follow for its lock";
+    }
+    struct stat there;
+    const Text reason = SystemFailure(error, "cannot open the board's lock file", shown_).what();
+    if (error != EACCES ||
+        fstatat(folder_.directory.Get(), kBoardLockName, &there, AT_SYMLINK_NOFOLLOW) != 0) {
+      return reason;
+    }
+    return reason + "; it belongs to " + UserNamed(there.st_uid) + ", and korva runs as " +
+           KorvasUser() + ": " + Fix();
+  }
+
+  // What an operator does about a lock file korva cannot use.
+  Text Fix() const {
+    return "remove it (rm " + shown_ + "), or give it to korva's user (chown " +
+           UserForCommand(geteuid()) + " " + shown_ + ")";
+  }
+
+  // The lock file must be one a run may rely on: a regular file of one name, of the
+  // user korva runs as or of the folder's owner (who may replace it anyway), or, for
+  // root, of the board's user it gives its lock files to. Anyone else's could be held
+  // by them for ever.
   bool AcceptLockFile() {
-    const Text& shown = walked_.host_path;
     if (fstat(file_.Get(), &locked_) != 0) {
       const int error = errno;
-      refusal_ = SystemFailure(error, "cannot look at the board's lock file", shown).what();
+      refusal_ = SystemFailure(error, "cannot look at the board's lock file", shown_).what();
     } else if (!S_ISREG(locked_.st_mode)) {
-      refusal_ = "the board's lock file " + shown + " is " + TypeOfFile(locked_.st_mode) +
+      refusal_ = "the board's lock file " + shown_ + " is " + TypeOfFile(locked_.st_mode) +
                  ", not a regular file";
-    } else if (locked_.st_uid != geteuid() && locked_.st_uid != folder_.st_uid) {
-      refusal_ = "the board's lock file " + shown + " belongs to user " +
-                 NumberText(locked_.st_uid) +
-                 ", who could hold the board for ever: korva locks only a file of its own "
-                 "user or of the folder's owner";
+    } else if (locked_.st_nlink > 1) {
+      refusal_ = "the board's lock file " + shown_ + " has " + NumberText(locked_.st_nlink) +
+                 " names (hard links), so another name of it could be anyone's: " + Fix();
+    } else if (locked_.st_uid != geteuid() && locked_.st_uid != folder_info_.st_uid &&
+               !(geteuid() == 0 && locked_.st_uid == board_user_)) {
+      refusal_ = "the board's lock file " + shown_ + " belongs to " + UserNamed(locked_.st_uid) +
+                 ", who could hold the board for ever: korva locks only a file of its own user, " +
+                 KorvasUser() + ", or of the folder's owner; " + Fix();
     } else {
-      inputs_.RememberLockFile(locked_, shown);
+      KeepItsMode();
+      inputs_.RememberLockFile(locked_, shown_);
       return true;
     }
     file_.Close();
     return false;
   }
 
+  // A lock file others may read (after a chmod -R a+rX of the board, say) is one they
+  // may lock: the runs of its owner give it its mode back. Where that fails, the lock
+  // still works; a reader holding it only makes the run wait and say who.
+  void KeepItsMode() const {
+    const mode_t mode = LockFileMode(folder_info_);
+    if (locked_.st_uid == geteuid() && (locked_.st_mode & 07777) != mode) {
+      (void)fchmod(file_.Get(), mode);
+    }
+  }
+
   // A new lock file may be opened by whoever may write the folder, and by nobody else:
   // its owner, and its group where the folder lets the group write. Made by root, it
-  // belongs to the folder's owner and group, whose own runs must open it too. Where
-  // either cannot be set, the file stays its maker's alone.
+  // belongs to the board's user, whose own runs must open it too. Where either cannot
+  // be set, the file stays its maker's alone, which its next runs take.
   void GiveToTheBoard() const {
-    if (geteuid() == 0 && fchown(file_.Get(), folder_.st_uid, folder_.st_gid) != 0) {
+    if (geteuid() == 0 && fchown(file_.Get(), board_user_, folder_info_.st_gid) != 0) {
       return;
     }
-    const mode_t group = (folder_.st_mode & S_IWGRP) != 0 ? S_IRGRP | S_IWGRP : 0;
-    const int ignored = fchmod(file_.Get(), S_IRUSR | S_IWUSR | group);
-    (void)ignored;
+    (void)fchmod(file_.Get(), LockFileMode(folder_info_));
   }
 
-  // Whether the name still leads to the file locked: a lock on a file since removed or
-  // replaced holds nobody up.
-  bool StillTheLockFile() const {
-    struct stat now;
-    return fstatat(walked_.directory.Get(), walked_.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-           SameFile(now, locked_);
-  }
-
-  WalkedPath walked_;
+  WalkedPath folder_;
+  uid_t board_user_;
   MissingLockFile missing_;
   RunInputs& inputs_;
-  struct stat folder_ {};
+  Text shown_;
+  struct stat folder_info_ {};
   struct stat locked_ {};
   Descriptor file_;
   bool held_ = false;
   Text refusal_;
 };
 
+namespace {
+
+// Whose the board's files in `folder` are: the owner of the first graph file there
+// that is a regular file, else the folder's owner.
+uid_t BoardUserOf(const std::vector<HeldPlace>& places, const struct stat& folder) {
+  for (const HeldPlace& held : places) {
+    struct stat in, graph;
+    if (fstat(held.place.directory.Get(), &in) == 0 && SameFile(in, folder) &&
+        fstatat(held.place.directory.Get(), held.place.name.c_str(), &graph, AT_SYMLINK_NOFOLLOW) ==
+            0 &&
+        S_ISREG(graph.st_mode)) {
+      return graph.st_uid;
+    }
+  }
+  return folder.st_uid;
+}
+
 }  // namespace
 
-std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text& directory_named,
-                                     MissingLockFile missing, const std::function<void()>& waiting,
-                                     RunInputs& inputs) {
-  return std::make_unique<GraphFolderLock>(graph_directory, directory_named, missing, waiting,
-                                           inputs);
+BoardHold::BoardHold(const std::vector<Text>& graph_paths, const Text& directory_named,
+                     MissingLockFile missing, const std::function<void()>& waiting,
+                     RunInputs& inputs) {
+  for (const Text& dos_path : graph_paths) {
+    // Where the place cannot be found, the writer, finding the same, fails with the
+    // folder's or the link's own reason.
+    WalkedPath place = GraphPlace(dos_path, WalkFor::kNamingOnly);
+    const Text refusal = place.directory.Valid()
+                             ? Text()
+                             : "the graph directory " + directory_named +
+                                   " could not be used to lock the board when the run began";
+    places_.push_back(HeldPlace{dos_path, std::move(place), refusal});
+  }
+  for (const HeldPlace& held : places_) {
+    if (!held.refusal.empty()) {
+      continue;
+    }
+    struct stat folder;
+    const bool looked = fstat(held.place.directory.Get(), &folder) == 0;
+    if (looked && LockOf(folder) != nullptr) {
+      continue;
+    }
+    WalkedPath place{Duplicated(held.place.directory, held.place.host_path), held.place.name,
+                     held.place.host_path, held.place.links_followed};
+    locks_.push_back(std::make_unique<FolderLock>(
+        std::move(place), looked ? BoardUserOf(places_, folder) : geteuid(), missing, inputs));
+  }
+  // Always in one order, so that two runs whose folders overlap never wait for each
+  // other.
+  std::sort(locks_.begin(), locks_.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(a->Folder().st_dev, a->Folder().st_ino) <
+           std::make_pair(b->Folder().st_dev, b->Folder().st_ino);
+  });
+  const std::int64_t give_up = MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000;
+  bool told = false;
+  for (const auto& lock : locks_) {
+    lock->Lock(give_up, waiting, told);
+  }
+}
+
+BoardHold::~BoardHold() = default;
+
+const BoardHold::FolderLock* BoardHold::LockOf(const struct stat& folder) const {
+  for (const auto& lock : locks_) {
+    if (lock->InFolder(folder)) {
+      return lock.get();
+    }
+  }
+  return nullptr;
+}
+
+void BoardHold::RequireHeld(const Text& dos_path) const {
+  for (const HeldPlace& held : places_) {
+    if (held.dos_path != dos_path) {
+      continue;
+    }
+    if (!held.refusal.empty()) {
+      throw RunFailure(held.refusal);
+    }
+    struct stat folder;
+    const FolderLock* lock =
+        fstat(held.place.directory.Get(), &folder) == 0 ? LockOf(folder) : nullptr;
+    if (lock == nullptr || !lock->Held()) {
+      throw RunFailure(lock == nullptr ? "the board could not be held for " + held.place.host_path
+                                       : lock->Refusal());
+    }
+    return;
+  }
+  throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+}
+
+WalkedPath BoardHold::PlaceOf(const Text& dos_path) const {
+  for (const HeldPlace& held : places_) {
+    if (held.dos_path == dos_path) {
+      return WalkedPath{Duplicated(held.place.directory, held.place.host_path), held.place.name,
+                        held.place.host_path, held.place.links_followed};
+    }
+  }
+  return WalkedPath{};
+}
+
+void BoardHold::ConfirmHeld(const WalkedPath& place) {
+  constexpr int kMostRelockings = 10;
+  struct stat folder;
+  if (fstat(place.directory.Get(), &folder) != 0) {
+    const int error = errno;
+    throw SystemFailure(error, "cannot look at the folder of", place.host_path);
+  }
+  for (const auto& lock : locks_) {
+    if (!lock->InFolder(folder) || !lock->Held()) {
+      continue;
+    }
+    for (int relocking = 0; !lock->StillTheLockFile(); ++relocking) {
+      if (relocking == kMostRelockings) {
+        throw RunFailure("the board's lock file beside " + place.host_path +
+                         " was replaced each of the " + NumberText(kMostRelockings) +
+                         " times korva locked it");
+      }
+      lock->LetGo();
+      bool told = false;
+      lock->Lock(
+          MonotonicMilliseconds() + kMostBoardWaitSeconds * 1000, [] {}, told);
+      if (!lock->Held()) {
+        throw RunFailure(lock->Refusal());
+      }
+    }
+    return;
+  }
+  throw RunFailure("the graph file " + place.host_path +
+                   " lies in a folder whose lock korva does not hold");
 }
 
 }  // namespace korva

@@ -1,15 +1,13 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
 // to disk, given the old file's owner, mode and extended attributes, and renamed over
-// it; and the dry check that decides what the writer would refuse. Linux-only: the
-// temporary file's name comes from getrandom (the BSDs and macOS have getentropy, which
-// would do). Part of the decisions both take before anything is written is
-// Linux-only too (graph_target.cpp).
+// it; and the dry check that decides what the writer would refuse. Nothing here is
+// Linux-only, but for what the folder and the name are asked (graph_folder.cpp,
+// graph_target.cpp).
 
 #include "platform/posix/graph_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,76 +16,11 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/ending_signals.h"
+#include "platform/posix/graph_folder.h"
 #include "platform/posix/graph_target.h"
-#include "platform/temporary_name.h"
 
 namespace korva {
 namespace {
-
-// The temporary file's name without its random part: the graph's own name after a dot,
-// then a marker an operator recognises, shortened where the whole would be too long
-// for a name.
-Text TemporaryPrefix(const Text& name) {
-  const std::size_t kept = NAME_MAX - 1 - (sizeof kTemporaryMarker - 1) - kRandomPartLength;
-  return "." + name.substr(0, kept) + kTemporaryMarker;
-}
-
-// A random part from the system's random source.
-Text DrawnRandomPart(const Text& host_path) {
-  unsigned char drawn[kRandomPartLength];
-  ssize_t got;
-  while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != static_cast<ssize_t>(sizeof drawn)) {
-    const int error = got < 0 ? errno : EIO;
-    throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
-  }
-  return RandomPart(drawn);
-}
-
-// Whether `entry` is a temporary file of a graph named `name`, by the form its name
-// has.
-bool IsTemporaryOf(const Text& entry, const Text& name) {
-  const Text prefix = TemporaryPrefix(name);
-  return entry.compare(0, prefix.size(), prefix) == 0 && EndsInRandomPart(entry, prefix.size());
-}
-
-// The temporary files of earlier runs killed before they could remove them (SIGKILL,
-// a power cut): only this graph's but `own`, and only the user korva runs as's. A
-// folder korva may not list keeps them. Only a run's writer that is done removes them:
-// the board's lock keeps other runs from writing meanwhile, and a check's trial file
-// never gets that far.
-void RemoveLeftovers(const WalkedPath& place, const Text& own) {
-  const int listed = openat(place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
-  if (listing == nullptr) {
-    if (listed >= 0) {
-      close(listed);
-    }
-    return;
-  }
-  std::vector<Text> leftovers;
-  while (const dirent* entry = readdir(listing)) {
-    struct stat info;
-    if (IsTemporaryOf(entry->d_name, place.name) && own != entry->d_name &&
-        fstatat(place.directory.Get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
-      leftovers.push_back(entry->d_name);
-    }
-  }
-  closedir(listing);
-  for (const Text& leftover : leftovers) {
-    unlinkat(place.directory.Get(), leftover.c_str(), 0);
-  }
-}
-
-// The failure of a new file that cannot be made in the graph's folder, which says why
-// korva needs one.
-RunFailure CannotCreate(int error, const GraphTarget& target) {
-  return RunFailure("cannot make a new file in the graph folder " + FolderShown(target.place) +
-                    ": " + std::strerror(error) + " (korva replaces " + target.place.host_path +
-                    " whole: it writes a new file there and renames it over the old one)");
-}
 
 // A graph file written whole or not at all: the bytes go to a new file beside the old
 // one, which is flushed to disk, given the old file's owner, mode and attributes, and
@@ -95,14 +28,20 @@ RunFailure CannotCreate(int error, const GraphTarget& target) {
 // leaves the old one exactly as it was, so a caller never sees a partial graph.
 class ReplacingWriter final : public ByteSink {
  public:
-  ReplacingWriter(const Text& dos_path, const RunInputs& inputs, PlacedGraphs& placed)
-      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path, inputs)), placed_(placed) {
+  ReplacingWriter(const Text& dos_path, WalkedPath place, const RunInputs& inputs,
+                  PlacedGraphs& placed, const BeforePlacing& before_placing)
+      : dos_path_(dos_path),
+        target_(TargetAt(std::move(place), inputs)),
+        placed_(placed),
+        before_placing_(before_placing) {
+    RefuseFolderThatKeepsNothing(target_);
     MakeTemporaryFile();
   }
   ~ReplacingWriter() override {
     if (file_.Valid()) {
       file_.Close();
-      unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0);
+      // A new file the folder will not let go of is removed by the next run.
+      (void)unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0);
     }
     DisarmTemporary();
   }
@@ -125,6 +64,7 @@ class ReplacingWriter final : public ByteSink {
       const int error = errno;
       throw FailedWithTemporary(error, "cannot close the graph file");
     }
+    before_placing_(target_.place);
     if (renameat(directory, temporary_.c_str(), directory, target_.place.name.c_str()) != 0) {
       const int error = errno;
       throw FailedWithTemporary(error, "cannot replace the graph file");
@@ -149,6 +89,7 @@ class ReplacingWriter final : public ByteSink {
       if (made >= 0) {
         file_ = Descriptor(made);
         ArmTemporary(target_.place.directory.Get(), temporary_);
+        HoldTheTemporary();
       } else if (error != EEXIST) {
         throw CannotCreate(error, target_);
       }
@@ -158,11 +99,17 @@ class ReplacingWriter final : public ByteSink {
     }
   }
 
+  // The new file is locked while it exists, so that a run that removes leftovers knows
+  // it for a file being written. A file system without locks leaves it unlocked: the
+  // board's lock already keeps other runs out of the folder.
+  void HoldTheTemporary() const { (void)flock(file_.Get(), LOCK_EX | LOCK_NB); }
+
   // The failure of closing or renaming, after the new file is removed; a folder that
-  // refuses the removal too (append-only) keeps it, and the reason says so.
+  // refuses the removal too (append-only) keeps it, and the reason says so. A new file
+  // that is gone already (removed by someone else) leaves nothing.
   RunFailure FailedWithTemporary(int error, const Text& what) {
     file_.Close();
-    if (unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0) == 0) {
+    if (unlinkat(target_.place.directory.Get(), temporary_.c_str(), 0) == 0 || errno == ENOENT) {
       DisarmTemporary();
       return SystemFailure(error, what, HostPath());
     }
@@ -208,25 +155,24 @@ class ReplacingWriter final : public ByteSink {
   Text dos_path_;
   GraphTarget target_;
   PlacedGraphs& placed_;
+  BeforePlacing before_placing_;
   Text temporary_;
   Descriptor file_;
 };
 
 }  // namespace
 
-std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
-                                         PlacedGraphs& placed) {
-  return std::make_unique<ReplacingWriter>(dos_path, inputs, placed);
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, WalkedPath place,
+                                         const RunInputs& inputs, PlacedGraphs& placed,
+                                         const BeforePlacing& before_placing) {
+  return std::make_unique<ReplacingWriter>(dos_path, std::move(place), inputs, placed,
+                                           before_placing);
 }
 
-// Making the new file asks of its folder what faccessat asks here: that the user korva
-// runs as may write an entry there and search it.
-Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs) {
-  const GraphTarget target = ResolveGraphTarget(dos_path, inputs);
-  if (faccessat(target.place.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    const int error = errno;
-    throw CannotCreate(error, target);
-  }
+Text CheckGraphFile(WalkedPath place, const RunInputs& inputs) {
+  const GraphTarget target = TargetAt(std::move(place), inputs);
+  RefuseFolderThatKeepsNothing(target);
+  TryTheFolder(target);
   return target.place.host_path;
 }
 

@@ -38,34 +38,100 @@ void RefuseWhatIsNotTheRunsToReplace(int opened, const struct stat& info, const 
 }
 
 // Run as root, korva follows a graph link only in a folder nobody else may write: a
-// user who may write it could move there a link of root's from anywhere else.
-void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
+// user who may write it could move there a link of root's from anywhere else. A folder
+// that cannot be looked at counts as one others may write.
+bool RootsLinkInAnOpenFolder(const WalkedPath& walked) {
   if (geteuid() != 0) {
-    return;
+    return false;
   }
   struct stat folder;
-  if (fstat(walked.directory.Get(), &folder) != 0) {
-    const int error = errno;
-    throw SystemFailure(error, "cannot look at the directory", FolderShown(walked));
-  }
-  if (folder.st_uid != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  return fstat(walked.directory.Get(), &folder) != 0 || folder.st_uid != 0 ||
+         (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
+  if (RootsLinkInAnOpenFolder(walked)) {
     throw RunFailure(what +
                      " is a symbolic link in a folder that users other than root may "
                      "write, which korva run as root does not follow");
   }
 }
 
-GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs);
+// The name a walk reached, looked at as a path, without following a link.
+struct LookedAt {
+  Descriptor opened;  // not valid when there is nothing by that name, or it cannot be seen
+  struct stat info {};
+  bool seen = true;  // false: it could not be looked at (naming only)
+};
+
+LookedAt LookAt(const WalkedPath& walked, WalkFor purpose) {
+  LookedAt looked;
+  looked.opened = Descriptor(
+      openat(walked.directory.Get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  int error = errno;
+  if (looked.opened.Valid() && fstat(looked.opened.Get(), &looked.info) != 0) {
+    error = errno;
+    looked.opened.Close();
+    if (purpose == WalkFor::kOpening) {
+      throw SystemFailure(error, "cannot look at the graph file", walked.host_path);
+    }
+    looked.seen = false;
+  } else if (!looked.opened.Valid() && error != ENOENT) {
+    if (purpose == WalkFor::kOpening) {
+      throw SystemFailure(error, "cannot open the graph file", walked.host_path);
+    }
+    looked.seen = false;
+  }
+  return looked;
+}
+
+WalkedPath PlaceAt(WalkedPath walked, WalkFor purpose);
 
 // A relative link names its target from the link's own directory, which the walk
 // holds.
-GraphTarget FollowLink(const WalkedPath& walked, const Text& linked, const RunInputs& inputs) {
+WalkedPath FollowLink(const WalkedPath& walked, const Text& linked, WalkFor purpose) {
   WalkStart start{Descriptor(), FolderShown(walked), walked.links_followed + 1};
   if (linked[0] != '/') {
     start.directory = Duplicated(walked.directory, start.shown);
   }
-  return ResolveAt(WalkTo(linked, LetterCase::kAsSpelled, WalkFor::kOpening, std::move(start)),
-                   inputs);
+  return PlaceAt(WalkTo(linked, LetterCase::kAsSpelled, purpose, std::move(start)), purpose);
+}
+
+// Whether korva follows the graph file's link at `walked` (`info` of the link itself);
+// a link it does not follow is a RunFailure where the place is opened.
+bool Followable(const WalkedPath& walked, const struct stat& info, WalkFor purpose) {
+  const Text what = "the graph file " + walked.host_path;
+  if (purpose == WalkFor::kNamingOnly) {
+    return IsFollowable(info) && !RootsLinkInAnOpenFolder(walked) &&
+           walked.links_followed < kMostLinksFollowed;
+  }
+  if (!IsFollowable(info)) {
+    throw UnfollowableLink(info, what);
+  }
+  RefuseRootsLinkInAnOpenFolder(walked, what);
+  if (walked.links_followed == kMostLinksFollowed) {
+    throw TooManyLinks(what);
+  }
+  return true;
+}
+
+// Follows the graph file's own links, each as the owner rule allows, to the name that
+// is none. Naming only, a place that cannot be found has no folder.
+WalkedPath PlaceAt(WalkedPath walked, WalkFor purpose) {
+  if (!walked.directory.Valid()) {
+    return walked;
+  }
+  const LookedAt looked = LookAt(walked, purpose);
+  if (!looked.seen) {
+    return WalkedPath{};
+  }
+  if (!looked.opened.Valid() || !S_ISLNK(looked.info.st_mode)) {
+    return walked;
+  }
+  if (!Followable(walked, looked.info, purpose)) {
+    return WalkedPath{};
+  }
+  return FollowLink(walked, ReadLinkTarget(looked.opened.Get(), walked.host_path), purpose);
 }
 
 GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct stat& info,
@@ -80,47 +146,32 @@ GraphTarget OldFile(WalkedPath walked, const Descriptor& opened, const struct st
   return target;
 }
 
-// Decides from the file itself (opened as a path, without following a link) what a
-// graph name stands for.
-GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs) {
-  Descriptor opened(
-      openat(walked.directory.Get(), walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (!opened.Valid()) {
-    const int error = errno;
-    if (error != ENOENT) {
-      throw SystemFailure(error, "cannot open the graph file", walked.host_path);
-    }
-    GraphTarget target;
-    target.place = std::move(walked);
-    return target;
-  }
-  struct stat info;
-  if (fstat(opened.Get(), &info) != 0) {
-    const int error = errno;
-    throw SystemFailure(error, "cannot look at the graph file", walked.host_path);
-  }
-  if (S_ISREG(info.st_mode)) {
-    return OldFile(std::move(walked), opened, info, inputs);
-  }
-  if (!S_ISLNK(info.st_mode)) {
-    throw RunFailure("the graph file " + walked.host_path + " is " + TypeOfFile(info.st_mode) +
-                     ", not a regular file");
-  }
-  const Text what = "the graph file " + walked.host_path;
-  if (!IsFollowable(info)) {
-    throw UnfollowableLink(info, what);
-  }
-  RefuseRootsLinkInAnOpenFolder(walked, what);
-  if (walked.links_followed == kMostLinksFollowed) {
-    throw TooManyLinks(what);
-  }
-  return FollowLink(walked, ReadLinkTarget(opened.Get(), walked.host_path), inputs);
-}
-
 }  // namespace
 
-GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs) {
-  return ResolveAt(WalkDosPath(dos_path, WalkFor::kOpening), inputs);
+WalkedPath GraphPlace(const Text& dos_path, WalkFor purpose) {
+  return PlaceAt(WalkDosPath(dos_path, purpose), purpose);
+}
+
+// Decides from the file itself (opened as a path, without following a link) what the
+// graph name stands for now. The links were followed to find the place, so a link
+// there now was put in since, and could lead out of the folder held.
+GraphTarget TargetAt(WalkedPath place, const RunInputs& inputs) {
+  const LookedAt looked = LookAt(place, WalkFor::kOpening);
+  if (!looked.opened.Valid()) {
+    GraphTarget target;
+    target.place = std::move(place);
+    return target;
+  }
+  if (S_ISREG(looked.info.st_mode)) {
+    return OldFile(std::move(place), looked.opened, looked.info, inputs);
+  }
+  if (S_ISLNK(looked.info.st_mode)) {
+    throw RunFailure("the graph file " + place.host_path +
+                     " became a symbolic link while korva held the board, which korva does not "
+                     "follow then");
+  }
+  throw RunFailure("the graph file " + place.host_path + " is " + TypeOfFile(looked.info.st_mode) +
+                   ", not a regular file");
 }
 
 Text FolderShown(const WalkedPath& walked) {

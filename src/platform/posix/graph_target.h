@@ -28,11 +28,19 @@ struct GraphTarget {
   std::vector<ExtendedAttribute> attributes;  // the old file's, that the new one keeps
 };
 
-// Walks the DOS path and follows the graph file's own links. A name that is no regular
-// file (a folder, a device, a pipe), a link korva does not follow, a file the run reads
-// or locks the board with (one of `inputs`), a file the user korva runs as may not write, and a
-// file with more than one name are each a RunFailure.
-GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs);
+// Where a graph file's DOS path leads: the folder its new file is made in, held, and
+// the name it is put in place under, after every folder link and every link of the
+// graph file's own that korva follows. Opening, a folder that cannot be entered or a
+// link korva does not follow is a RunFailure; naming only, the place found then has no
+// folder.
+WalkedPath GraphPlace(const Text& dos_path, WalkFor purpose);
+
+// What the name at `place` stands for now: a new file, or the file it replaces. A name
+// that is no regular file (a folder, a device, a pipe, a link put there since the place
+// was found), a file the run reads or locks the board with (one of `inputs`), a file
+// the user korva runs as may not write, and a file with more than one name are each a
+// RunFailure.
+GraphTarget TargetAt(WalkedPath place, const RunInputs& inputs);
 
 // The folder part of a walked path's host path, up to and with its last "/".
 Text FolderShown(const WalkedPath& walked);

@@ -8,6 +8,7 @@
 #include "platform/posix/dos_path.h"
 #include "platform/posix/file_reading.h"
 #include "platform/posix/graph_file.h"
+#include "platform/posix/graph_target.h"
 #include "platform/posix/interpreter.h"
 #include "platform/posix/local_date.h"
 #include "platform/posix/placed_graphs.h"
@@ -31,25 +32,34 @@ class PosixHost final : public MachineHost {
     return OpenForReading(dos_path, inputs_);
   }
 
-  std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text& directory_named,
-                                       const std::function<void()>& waiting) override {
-    return korva::LockBoard(graph_directory, directory_named, MissingLockFile::kMade, waiting,
-                            inputs_);
+  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 const std::function<void()>& waiting) override {
+    Hold(graph_paths, directory_named, MissingLockFile::kMade, waiting);
   }
 
-  std::unique_ptr<BoardLock> LockBoardMakingNoLockFile(
-      const Text& graph_directory, const Text& directory_named,
-      const std::function<void()>& waiting) override {
-    return korva::LockBoard(graph_directory, directory_named, MissingLockFile::kNothingToWaitFor,
-                            waiting, inputs_);
+  void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths, const Text& directory_named,
+                                 const std::function<void()>& waiting) override {
+    Hold(graph_paths, directory_named, MissingLockFile::kNothingToWaitFor, waiting);
+  }
+
+  void RequireBoardHeld(const Text& dos_path) override {
+    if (hold_ == nullptr) {
+      throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+    }
+    hold_->RequireHeld(dos_path);
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
-    return OpenForWriting(dos_path, inputs_, placed_);
+    return OpenForWriting(dos_path, PlaceOf(dos_path), inputs_, placed_,
+                          [this](const WalkedPath& place) {
+                            if (hold_ != nullptr) {
+                              hold_->ConfirmHeld(place);
+                            }
+                          });
   }
 
   Text CheckGraphFile(const Text& dos_path) override {
-    return korva::CheckGraphFile(dos_path, inputs_);
+    return korva::CheckGraphFile(PlaceOf(dos_path), inputs_);
   }
 
   void ShowPlainGraph(const Text& dos_path) override {
@@ -59,10 +69,26 @@ class PosixHost final : public MachineHost {
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
 
  private:
+  // One board at a time: the one held before is let go first, so that two runs never
+  // wait for each other.
+  void Hold(const std::vector<Text>& graph_paths, const Text& directory_named,
+            MissingLockFile missing, const std::function<void()>& waiting) {
+    hold_.reset();
+    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
+  }
+
+  // The place the board holds for the graph file, or, where it holds none, the place
+  // found now.
+  WalkedPath PlaceOf(const Text& dos_path) const {
+    WalkedPath place = hold_ != nullptr ? hold_->PlaceOf(dos_path) : WalkedPath{};
+    return place.directory.Valid() ? std::move(place) : GraphPlace(dos_path, WalkFor::kOpening);
+  }
+
   Console& console_;
   const LocalClock clock_;
   RunInputs inputs_;
   PlacedGraphs placed_;
+  std::unique_ptr<BoardHold> hold_;
 };
 
 }  // namespace

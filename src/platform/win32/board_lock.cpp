@@ -4,7 +4,10 @@
 
 #include "platform/win32/board_lock.h"
 
+#include <algorithm>
+
 #include "platform/win32/files.h"
+#include "platform/win32/graph_target.h"
 
 // After windows.h, which it needs.
 #include <sddl.h>
@@ -42,12 +45,24 @@ class LockFileSecurity {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
-class GraphFolderLock final : public BoardLock {
+}  // namespace
+
+// The lock of one folder the board's graph files go into.
+class BoardHold::FolderLock {
  public:
-  GraphFolderLock(const Text& graph_directory, MissingLockFile missing,
-                  const std::function<void()>& waiting, RunInputs& inputs)
-      : path_(graph_directory + "\\" + kBoardLockName), file_(INVALID_HANDLE_VALUE) {
-    if (!OpenLockFile(missing, inputs)) {
+  // `folder`: the folder's DOS path up to and with its last separator, empty for the
+  // current one.
+  FolderLock(const Text& folder, MissingLockFile missing, RunInputs& inputs)
+      : folder_(folder), path_(folder + kBoardLockName), file_(INVALID_HANDLE_VALUE) {
+    opened_ = OpenLockFile(missing, inputs);
+  }
+
+  const Text& Folder() const { return folder_; }
+
+  // Takes the lock, waiting for a run that holds it; `waiting` is called once, unless
+  // `told` says an earlier lock of the board called it already.
+  void Lock(const std::function<void()>& waiting, bool& told) {
+    if (!opened_) {
       return;
     }
     for (int tried = 0;; ++tried) {
@@ -61,7 +76,8 @@ class GraphFolderLock final : public BoardLock {
       if (error != ERROR_LOCK_VIOLATION) {
         throw SystemFailure(error, "cannot lock", path_);
       }
-      if (tried == 0) {
+      if (!told) {
+        told = true;
         waiting();
       }
       if (tried == kLockTries) {
@@ -72,7 +88,7 @@ class GraphFolderLock final : public BoardLock {
   }
   // Closing the handle gives the lock up.
 
-  void RequireHeld() const override {
+  void RequireHeld() const {
     if (!held_) {
       throw RunFailure(refusal_);
     }
@@ -88,7 +104,8 @@ class GraphFolderLock final : public BoardLock {
     const bool made = missing == MissingLockFile::kMade;
     const OpenedFile opened = OpenFile(
         Widened(path_), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        made ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, made ? security.Get() : nullptr);
+        made ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT,
+        made ? security.Get() : nullptr);
     file_.Reset(opened.handle);
     if (!file_.Valid()) {
       if (!made && opened.error == ERROR_FILE_NOT_FOUND) {
@@ -98,8 +115,8 @@ class GraphFolderLock final : public BoardLock {
       refusal_ = SystemFailure(opened.error, "cannot open the board's lock file", path_).what();
       return false;
     }
-    if (GetFileType(file_.Get()) != FILE_TYPE_DISK) {
-      refusal_ = "the board's lock file " + path_ + " is not a file on a disk";
+    refusal_ = Refusal();
+    if (!refusal_.empty()) {
       file_.Release();
       return false;
     }
@@ -107,20 +124,83 @@ class GraphFolderLock final : public BoardLock {
     return true;
   }
 
+  // Why the lock file opened cannot be relied on: it is no file on a disk, a link (whose
+  // target anyone who may write its folder could choose), or a file of several names
+  // (another of which could be anyone's); empty when it can.
+  Text Refusal() const {
+    if (GetFileType(file_.Get()) != FILE_TYPE_DISK) {
+      return "the board's lock file " + path_ + " is not a file on a disk";
+    }
+    const BY_HANDLE_FILE_INFORMATION information = FileInformation(file_.Get(), path_);
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return "the board's lock file " + path_ +
+             " is a symbolic link, which korva does not follow for its lock";
+    }
+    if (information.nNumberOfLinks > 1) {
+      return "the board's lock file " + path_ + " has " + NumberText(information.nNumberOfLinks) +
+             " names (hard links), so another name of it could be anyone's: remove it (del " +
+             path_ + ")";
+    }
+    return Text();
+  }
+
+  Text folder_;
   Text path_;
   OwnedHandle file_;
+  bool opened_ = false;
   bool held_ = false;
   Text refusal_;
 };
+
+namespace {
+
+// The folder part of a graph file's DOS path, up to and with its last separator.
+Text FolderOf(const Text& dos_path) {
+  return Narrowed(DirectoryPart(Widened(dos_path)));
+}
+
+// How Windows compares names: ignoring case.
+int CompareNames(const Text& a, const Text& b) {
+  return CompareStringOrdinal(Widened(a).c_str(), -1, Widened(b).c_str(), -1, TRUE);
+}
 
 }  // namespace
 
 // A graph directory that is missing fails when the lock file is opened, with the
 // host's reason for it; it needs no name of its own here.
-std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text&,
-                                     MissingLockFile missing, const std::function<void()>& waiting,
-                                     RunInputs& inputs) {
-  return std::make_unique<GraphFolderLock>(graph_directory, missing, waiting, inputs);
+BoardHold::BoardHold(const std::vector<Text>& graph_paths, const Text&, MissingLockFile missing,
+                     const std::function<void()>& waiting, RunInputs& inputs) {
+  std::vector<Text> folders;
+  for (const Text& dos_path : graph_paths) {
+    const Text folder = FolderOf(dos_path);
+    if (std::none_of(folders.begin(), folders.end(), [&folder](const Text& known) {
+          return CompareNames(known, folder) == CSTR_EQUAL;
+        })) {
+      folders.push_back(folder);
+    }
+  }
+  // Always in one order, so that two runs whose folders overlap never wait for each
+  // other.
+  std::sort(folders.begin(), folders.end(),
+            [](const Text& a, const Text& b) { return CompareNames(a, b) == CSTR_LESS_THAN; });
+  bool told = false;
+  for (const Text& folder : folders) {
+    locks_.push_back(std::make_unique<FolderLock>(folder, missing, inputs));
+    locks_.back()->Lock(waiting, told);
+  }
+}
+
+BoardHold::~BoardHold() = default;
+
+void BoardHold::RequireHeld(const Text& dos_path) const {
+  const Text folder = FolderOf(dos_path);
+  for (const auto& lock : locks_) {
+    if (CompareNames(lock->Folder(), folder) == CSTR_EQUAL) {
+      lock->RequireHeld();
+      return;
+    }
+  }
+  throw RunFailure("korva did not hold the board for the graph file " + dos_path);
 }
 
 }  // namespace korva

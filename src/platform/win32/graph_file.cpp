@@ -226,6 +226,18 @@ DWORD CreationRefusal(const std::wstring& folder) {
   return opened_folder.Valid() ? ERROR_SUCCESS : opened.error;
 }
 
+// Whether the user korva runs as may make the new graph file, only making one tells in
+// full: a hidden file of the new file's form, which goes as soon as it is closed.
+void TryTheFolder(const GraphTarget& target) {
+  const std::wstring trial = target.replaced + Marker() + DrawnRandomPart(target.path);
+  const OpenedFile opened = OpenFile(trial, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE);
+  const OwnedHandle made(opened.handle);
+  if (!made.Valid()) {
+    throw CannotCreate(opened.error, target);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs) {
@@ -237,6 +249,7 @@ Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs) {
   if (const DWORD refused = CreationRefusal(FolderOf(target.replaced))) {
     throw CannotCreate(refused, target);
   }
+  TryTheFolder(target);
   return target.replaced == Widened(target.path) ? target.path : Narrowed(target.replaced);
 }
 

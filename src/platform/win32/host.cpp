@@ -31,17 +31,21 @@ class WindowsHost final : public MachineHost {
     return OpenForReading(dos_path, inputs_);
   }
 
-  std::unique_ptr<BoardLock> LockBoard(const Text& graph_directory, const Text& directory_named,
-                                       const std::function<void()>& waiting) override {
-    return korva::LockBoard(graph_directory, directory_named, MissingLockFile::kMade, waiting,
-                            inputs_);
+  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 const std::function<void()>& waiting) override {
+    Hold(graph_paths, directory_named, MissingLockFile::kMade, waiting);
   }
 
-  std::unique_ptr<BoardLock> LockBoardMakingNoLockFile(
-      const Text& graph_directory, const Text& directory_named,
-      const std::function<void()>& waiting) override {
-    return korva::LockBoard(graph_directory, directory_named, MissingLockFile::kNothingToWaitFor,
-                            waiting, inputs_);
+  void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths, const Text& directory_named,
+                                 const std::function<void()>& waiting) override {
+    Hold(graph_paths, directory_named, MissingLockFile::kNothingToWaitFor, waiting);
+  }
+
+  void RequireBoardHeld(const Text& dos_path) override {
+    if (hold_ == nullptr) {
+      throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+    }
+    hold_->RequireHeld(dos_path);
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
@@ -57,8 +61,17 @@ class WindowsHost final : public MachineHost {
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
 
  private:
+  // One board at a time: the one held before is let go first, so that two runs never
+  // wait for each other.
+  void Hold(const std::vector<Text>& graph_paths, const Text& directory_named,
+            MissingLockFile missing, const std::function<void()>& waiting) {
+    hold_.reset();
+    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
+  }
+
   Console& console_;
   RunInputs inputs_;
+  std::unique_ptr<BoardHold> hold_;
 };
 
 }  // namespace
