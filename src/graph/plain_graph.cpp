@@ -21,7 +21,8 @@ Text PlainGraphRow(int row, const std::array<Text, 24>& bars) {
 std::int64_t WritePlainGraph(const ControlSettings& settings, const HourTally& tally,
                              const OutputOpener& open) {
   const std::array<Text, 24> bars = BarsOfTheDay(tally, settings.bar_glyph, kBarRoom);
-  const auto file = open(GraphKind::kPlain, GraphPath(settings.graph_directory, settings.graph_file_name));
+  const auto file =
+      open(GraphKind::kPlain, GraphPath(settings.graph_directory, settings.graph_file_name));
   const std::int64_t name_indent = NameIndentFor(settings.board_name);
 
   WriteTextLine(*file, kTitleLine);
