@@ -1,7 +1,8 @@
 // Writes web copies for the checks outside the unit tests (an HTML parser, a browser),
 // until korva itself writes them.
 //
-//   write_web_pages FOLDER         every board of the tests' table: FOLDER/NAME.html,
+//   write_web_pages FOLDER         every board of the tests' table (FOLDER made where
+//                                  there is none): FOLDER/NAME.html,
 //                                  and FOLDER/NAME.CBS where a terminal shows the
 //                                  colour copy as the page does
 //   write_web_pages --board PAGE   the board in the current folder, as a run today
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -49,6 +51,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 void WriteTable(const std::string& folder) {
+  std::filesystem::create_directories(folder);
   for (const korva::testing::WebBoard& board : korva::testing::WebBoards()) {
     WriteFile(folder + "/" + board.name + ".html", korva::testing::WebPageOf(board));
     if (korva::testing::ShownAlikeByATerminal(board)) {
