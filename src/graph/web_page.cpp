@@ -132,13 +132,14 @@ Text CountsTable(const HourTally& tally) {
 const Text kPageStyle =
     "\nhtml{background:#000000;color:#AAAAAA}\n"
     "body{margin:1em;font-family:sans-serif}\n"
-    "pre{font-family:\"DejaVu Sans Mono\",monospace;font-size:16px;line-height:1;"
+    "h1{font-size:1.5em}\n"
+    "pre{font-family:\"DejaVu Sans Mono\",monospace;font-size:15px;line-height:1;"
     "overflow-x:auto}\n"
-    "table{border-collapse:collapse;margin-top:1em}\n"
-    "th,td{border:1px solid #555555;padding:0.1em 0.6em;text-align:right}\n"
-    "caption{text-align:left;padding-bottom:0.3em}\n" +
+    "table{border-collapse:collapse;margin-top:1em;font-size:0.9em}\n"
+    "caption{text-align:left;white-space:nowrap;padding-bottom:0.3em}\n"
+    "th,td{border:1px solid #555555;padding:0 0.6em;text-align:right}\n" +
     PaletteRules();
-const Text kPageStyleHash = "GXCJkU8GjS++IGZL9gdWmhmBO9B9eRnoFEFbOfgfpnQ=";
+const Text kPageStyleHash = "xUOz8XvhgwxXPwsydp4QBX/OTlUUSY8MmvI42DzQaJk=";
 
 Text ColourClass(ScreenColour colour) {
   return kDosPalette.at(static_cast<std::size_t>(colour)).class_name;
