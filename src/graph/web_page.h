@@ -33,7 +33,8 @@ Text DayInWords(CalendarDay day);
 // "12-24" where the year is not known.
 Text DayAsDatetime(CalendarDay day);
 
-// The whole page, its lines ended by LF alone.
+// The whole page, its lines ended by LF alone: it is a web server's file, not a DOS
+// one, every HTML parser reads either end alike, and the <pre>'s rows then hold no CR.
 Text WebPage(const std::vector<ScreenRow>& rows, const Text& board_name, const HourTally& tally,
              CalendarDay day);
 

@@ -97,56 +97,75 @@ struct PreformattedText {
   std::vector<PageRow> rows;
 };
 
-// The rows of the page's one <pre>: each character with the class of the span around it.
-inline PreformattedText PreformattedRows(const std::string& page) {
-  static const std::map<std::string, std::string> kReferences = {
-      {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
-  PreformattedText pre;
-  std::size_t at = page.find("<pre");
-  at = at == std::string::npos ? at : page.find(">\n", at);
-  if (at == std::string::npos) {
-    return pre;
-  }
-  std::string class_name;
-  PageRow row;
-  for (at += 2; at < page.size();) {
-    if (page.compare(at, 6, "</pre>") == 0) {
-      pre.readable = row.empty();
-      return pre;
+// Reads the inside of a <pre> piece by piece: a span's start or end, a line end, a
+// reference or one character. Anything else (another tag, a bare "<" or ">", a
+// reference of another kind) makes it stop, unreadable.
+class PreformattedReader {
+ public:
+  PreformattedReader(const std::string& page, std::size_t at) : page_(page), at_(at) {}
+
+  PreformattedText Read() {
+    while (at_ < page_.size()) {
+      if (page_.compare(at_, 6, "</pre>") == 0) {
+        pre_.readable = row_.empty();
+        break;
+      }
+      if (!TakePiece()) {
+        break;
+      }
     }
-    if (page[at] == '\n') {
-      pre.rows.push_back(row);
-      row.clear();
-      ++at;
-    } else if (page.compare(at, 13, "<span class=\"") == 0) {
-      const std::size_t end = page.find("\">", at + 13);
-      if (end == std::string::npos) {
-        return pre;
+    return pre_;
+  }
+
+ private:
+  bool TakePiece() {
+    static const std::map<std::string, std::string> kReferences = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}};
+    if (page_[at_] == '\n') {
+      pre_.rows.push_back(row_);
+      row_.clear();
+      ++at_;
+    } else if (page_.compare(at_, 13, "<span class=\"") == 0) {
+      const std::size_t end = page_.find("\">", at_ + 13);
+      class_name_ = page_.substr(at_ + 13, end - at_ - 13);
+      at_ = end == std::string::npos ? end : end + 2;
+    } else if (page_.compare(at_, 7, "</span>") == 0) {
+      class_name_.clear();
+      at_ += 7;
+    } else if (page_[at_] == '&') {
+      const std::size_t end = page_.find(';', at_);
+      const auto reference = kReferences.find(page_.substr(at_, end - at_ + 1));
+      if (end == std::string::npos || reference == kReferences.end()) {
+        return false;
       }
-      class_name = page.substr(at + 13, end - at - 13);
-      at = end + 2;
-    } else if (page.compare(at, 7, "</span>") == 0) {
-      class_name.clear();
-      at += 7;
-    } else if (page[at] == '<' || page[at] == '>') {
-      return pre;
-    } else if (page[at] == '&') {
-      const std::size_t end = page.find(';', at);
-      const auto reference =
-          kReferences.find(page.substr(at, end == std::string::npos ? 0 : end + 1 - at));
-      if (reference == kReferences.end()) {
-        return pre;
-      }
-      row.push_back({reference->second, class_name});
-      at = end + 1;
+      row_.push_back({reference->second, class_name_});
+      at_ = end + 1;
     } else {
-      const auto lead = static_cast<unsigned char>(page[at]);
+      const auto lead = static_cast<unsigned char>(page_[at_]);
       const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-      row.push_back({page.substr(at, length), class_name});
-      at += length;
+      row_.push_back({page_.substr(at_, length), class_name_});
+      at_ += length;
+      return lead != '<' && lead != '>';
     }
+    return true;
   }
-  return pre;
+
+  const std::string& page_;
+  std::size_t at_;
+  std::string class_name_;
+  PageRow row_;
+  PreformattedText pre_;
+};
+
+// The rows of the page's one <pre>: each character with the class of the span around
+// it. The line end right after "<pre ...>" is no row, as an HTML parser drops it.
+inline PreformattedText PreformattedRows(const std::string& page) {
+  const std::size_t pre = page.find("<pre");
+  const std::size_t inside = pre == std::string::npos ? pre : page.find(">\n", pre);
+  if (inside == std::string::npos) {
+    return PreformattedText{};
+  }
+  return PreformattedReader(page, inside + 2).Read();
 }
 
 // The colour the page's style gives each class: ".name{color:#RRGGBB}".
