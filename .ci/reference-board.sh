@@ -30,8 +30,9 @@ draw_reference_board() {  # FOLDER
 }
 
 # Runs COMMAND (the other host's korva, with what starts it) in a fresh copy of the
-# reference board, in FOLDER, and fails unless both graph files are what the Linux
-# korva draws from the same copy right before it. The log is made for the day it was
+# reference board, in FOLDER, and fails unless its graph files (the plain one, the colour
+# copy and the web copy) are what the Linux korva draws from the same copy right before
+# it. The log is made for the day it was
 # drawn on, so both are drawn again should midnight fall between the two.
 draw_as_reference() {  # REFERENCE FOLDER COMMAND...
   local reference=$1 board=$2 day
@@ -50,4 +51,5 @@ draw_as_reference() {  # REFERENCE FOLDER COMMAND...
   done
   cmp "$board/graphs/GRAPH.TXT" "$board.linux/graphs/GRAPH.TXT"
   cmp "$board/graphs/GRAPH.CBS" "$board.linux/graphs/GRAPH.CBS"
+  cmp "$board/graphs/GRAPH.HTM" "$board.linux/graphs/GRAPH.HTM"
 }

@@ -11,3 +11,4 @@ blue
 magenta
 green
 cyan
+GRAPH.HTM

@@ -1,9 +1,12 @@
-// The plain and colour graph writers over any settings and tallies. Each either fails
-// where it promises to (an empty bar glyph or a count above 32767 before any file is
-// opened; a board name of 82 bytes or more after the title line; a dotted name too
-// short for ".CBS" before the colour file is opened), or writes exactly its lines:
-// 19 plain lines of the promised lengths, 22 colour lines whose lengths follow from the
-// colour prefixes, each bar cut to the room its half-row has.
+// The plain, colour and web graph writers over any settings, tallies and days. Each
+// either fails where it promises to (an empty bar glyph or a count above 32767 before
+// any file is opened; a board name of 82 bytes or more after the plain title line, and
+// before the web copy is opened; a dotted name too short for ".CBS" before the colour
+// file is opened; a day no year has before the web copy is opened), or writes exactly
+// its lines: 19 plain lines of the promised lengths, 22 colour lines whose lengths follow
+// from the colour prefixes, each bar cut to the room its half-row has; and a page whose
+// <pre> holds every cell of the colour copy as a terminal shows it, and whose markup no
+// byte of the board's settings reaches.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +15,9 @@
 #include "fuzz/fuzz_support.h"
 #include "graph/colour_graph.h"
 #include "graph/plain_graph.h"
+#include "graph/web_graph.h"
 #include "settings/colour_slots.h"
+#include "support/ansi_terminal.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
 
@@ -118,6 +123,82 @@ void CheckColourGraph(const std::string& file, const ControlSettings& settings,
   }
 }
 
+// Any day, and some that no year has; an input that has run out gives 1 January.
+korva::CalendarDay Day(korva::fuzz::Choices& choices) {
+  const int month = (choices.Byte() + 1) % 14;
+  const int day = (choices.Byte() + 1) % 33;
+  return {month, day, choices.TwoBytes() % 3000};
+}
+
+bool RealDay(korva::CalendarDay day) {
+  return day.month >= 1 && day.month <= 12 && day.day >= 1 && day.day <= 31;
+}
+
+std::string Between(const std::string& page, const std::string& start, const std::string& end) {
+  const std::size_t from = page.find(start);
+  KORVA_FUZZ_CHECK(from != std::string::npos);
+  const std::size_t to = page.find(end, from + start.size());
+  KORVA_FUZZ_CHECK(to != std::string::npos);
+  return page.substr(from + start.size(), to - from - start.size());
+}
+
+// The page's cells are the colour copy's as a terminal shows them, each byte its glyph
+// in its colour's class; a terminal would obey an ESC "[" or a CR LF in the board name,
+// which the page shows as glyphs, so such a name leaves only the rows' count to check.
+void CheckWebPage(const std::string& page, const std::string& colour_copy,
+                  const ControlSettings& settings) {
+  for (const char byte : page) {
+    KORVA_FUZZ_CHECK(static_cast<unsigned char>(byte) >= 32 || byte == '\n');
+  }
+  for (const char* element : {"title", "h1"}) {
+    const std::string text =
+        Between(page, std::string("<") + element + ">", std::string("</") + element + ">");
+    KORVA_FUZZ_CHECK(text.find_first_of("<>") == std::string::npos);
+  }
+  const korva::testing::PreformattedText pre = korva::testing::PreformattedRows(page);
+  KORVA_FUZZ_CHECK(pre.readable);
+  const std::string& name = settings.board_name;
+  const bool obeyed =
+      name.find("\x1B[") != std::string::npos || name.find("\r\n") != std::string::npos;
+  const std::size_t name_rows = name.size() == 81 ? 2 : 1;
+  KORVA_FUZZ_CHECK(pre.rows.size() == 21 + name_rows);
+  if (obeyed) {
+    return;
+  }
+  const std::vector<korva::testing::TerminalRow> shown = korva::testing::TerminalRows(colour_copy);
+  const std::map<std::string, std::string> colours = korva::testing::ClassColours(page);
+  KORVA_FUZZ_CHECK(shown.size() == pre.rows.size());
+  for (std::size_t row = 0; row < shown.size(); ++row) {
+    KORVA_FUZZ_CHECK(shown[row].size() == pre.rows[row].size());
+    for (std::size_t column = 0; column < shown[row].size(); ++column) {
+      const korva::testing::TerminalCell& cell = shown[row][column];
+      const korva::testing::PageCell& drawn = pre.rows[row][column];
+      KORVA_FUZZ_CHECK(drawn.character == korva::testing::GlyphOf(cell.byte));
+      KORVA_FUZZ_CHECK(colours.at(drawn.class_name) == korva::testing::kDosColours.at(cell.colour));
+    }
+  }
+}
+
+// The web copy fails exactly for a day no year has, once the plain graph is written;
+// its page is checked against a colour copy whose file name cannot fail.
+void CheckWebCopy(const ControlSettings& settings, const ColourSlots& slots, const HourTally& tally,
+                  std::int64_t indent, korva::CalendarDay day) {
+  korva::testing::MemoryDisk disk;
+  try {
+    korva::WriteWebGraph(settings, slots, tally, indent, day, disk.Opener());
+  } catch (const korva::RunFailure&) {
+    KORVA_FUZZ_CHECK(!RealDay(day) && disk.opened == 0);
+    return;
+  }
+  KORVA_FUZZ_CHECK(RealDay(day) && disk.opened == 1);
+  ControlSettings colour_settings = settings;
+  colour_settings.graph_file_name = "G";
+  korva::testing::MemoryDisk colour_disk;
+  korva::WriteColourGraph(colour_settings, slots, tally, indent, colour_disk.Opener());
+  CheckWebPage(disk.files.at(settings.graph_directory + "\\GRAPH.HTM"),
+               colour_disk.files.begin()->second, settings);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,6 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calls = Count(choices);
     countable = countable && calls <= 32767;
   }
+  const korva::CalendarDay day = Day(choices);
+  settings.web_file_name = "GRAPH.HTM";
   const ColourSlots slots = korva::BuildColourSlots(settings);
   const bool drawable = countable && !settings.bar_glyph.empty();
   const bool name_fits = settings.board_name.size() < 82;
@@ -161,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KORVA_FUZZ_CHECK(drawable && name_fits);
   KORVA_FUZZ_CHECK(indent == 40 - static_cast<std::int64_t>(settings.board_name.size() / 2));
   CheckPlainGraph(disk.files.at(plain_path), settings, tally, indent);
+  CheckWebCopy(settings, slots, tally, indent, day);
 
   const bool dotted = settings.graph_file_name.find('.') != std::string::npos;
   const bool cuttable = !dotted || settings.graph_file_name.size() >= 4;

@@ -2,6 +2,7 @@
 
 #include "driver/report_lines.h"
 #include "graph/graph_parts.h"
+#include "graph/web_graph.h"
 #include "settings/colour_slots.h"
 #include "settings/line_reader.h"
 
@@ -221,6 +222,11 @@ std::vector<Text> ControlFileReport(const ControlFile& control) {
   for (std::size_t index = 0; index < kControlLineCount; ++index) {
     lines.push_back(ReportLabel(index) + ValueAsTaken(control, index));
   }
+  if (control.line_14) {
+    const bool wanted = WebCopyWanted(*control.line_14);
+    lines.push_back(ReportLabel(kWebCopyLine) + Quoted(*control.line_14) +
+                    (wanted ? ": a web copy too" : ": no web copy"));
+  }
   AddNotes(lines, ControlFileNotes(control));
   return lines;
 }
@@ -239,6 +245,11 @@ std::vector<Text> ControlFileNotes(const ControlFile& control) {
                     "80-column screen");
   }
   Append(notes, ColourLineNotes(control));
+  if (control.line_14 && !WhyNoWebCopy(*control.line_14).empty()) {
+    notes.push_back(LineNamed(kWebCopyLine) + Quoted(*control.line_14) +
+                    " names no web copy: " + WhyNoWebCopy(*control.line_14) +
+                    "; korva takes it for a note of the board's and writes no web copy");
+  }
   return notes;
 }
 

@@ -47,20 +47,22 @@ Text CheckTitle(const Text& board_folder) {
 }
 
 std::vector<Text> OutputHeading() {
-  return {"", "What a run would write and show; each graph file's folder is tried by making",
-          "a file there and removing it, the one thing --check writes:"};
+  return {"", "What a run would write and show; each graph file's folder is tried with a new",
+          "file that leaves nothing behind:"};
 }
 
 std::vector<Text> GraphFileLines(GraphKind kind, const Text& host_path, const Text& replaced,
                                  const ControlSettings& settings) {
-  const bool plain = kind == GraphKind::kPlain;
   Text named = Quoted(host_path);
   if (replaced != host_path) {
     named += ", a link to " + Quoted(replaced);
   }
-  std::vector<Text> lines = {CountLine(plain ? "plain graph" : "colour copy", named)};
+  const char* const what = kind == GraphKind::kPlain    ? "plain graph"
+                           : kind == GraphKind::kColour ? "colour copy"
+                                                        : "web copy";
+  std::vector<Text> lines = {CountLine(what, named)};
   std::vector<Text> notes = HiddenNameNotes(host_path);
-  if (!plain) {
+  if (kind == GraphKind::kColour) {
     const std::vector<Text> colour_notes = ColourNameNotes(settings);
     notes.insert(notes.end(), colour_notes.begin(), colour_notes.end());
   }

@@ -4,6 +4,7 @@
 #include "calllog/log_format.h"
 #include "graph/colour_graph.h"
 #include "graph/plain_graph.h"
+#include "graph/web_graph.h"
 #include "settings/colour_slots.h"
 #include "text/run_failure.h"
 
@@ -108,7 +109,32 @@ std::vector<Text> GraphFilePaths(const ControlSettings& settings) {
   if (ColourCopyWanted(settings) && NamesAColourCopy(settings.graph_file_name)) {
     paths.push_back(GraphPath(settings.graph_directory, ColourFileName(settings.graph_file_name)));
   }
+  if (WebCopyWanted(settings.web_file_name)) {
+    paths.push_back(GraphPath(settings.graph_directory, settings.web_file_name));
+  }
   return paths;
+}
+
+// The web copy replaces its file last of all: named like another graph file (in any
+// letter case, as a DOS name is found) it would replace that graph with itself, and
+// named like the lock file it would replace the lock. Refused before any graph is
+// written.
+void RefuseAWebCopyOfAnotherFilesName(const ControlSettings& settings) {
+  if (!WebCopyWanted(settings.web_file_name)) {
+    return;
+  }
+  const Text web_copy = UpperCased(settings.web_file_name);
+  Text other;
+  if (web_copy == UpperCased(settings.graph_file_name)) {
+    other = "the plain graph's name (" + LineFilling(&ControlSettings::graph_file_name) + ")";
+  } else if (web_copy == UpperCased(kBoardLockName)) {
+    other = "the name of the board's lock file";
+  } else {
+    return;  // the colour copy's ends in .CBS, which a web copy's never does
+  }
+  throw RunFailure("the web copy's name \"" + settings.web_file_name + "\" (" +
+                   ControlFileLineFilling(&ControlSettings::web_file_name) + ") is " + other +
+                   ", which the web copy would replace");
 }
 
 // The settings a run uses are those of KORVA.CTL while the board is held, so that a
@@ -140,7 +166,13 @@ ControlFile ReadWhileHeld(Host& host, PhaseWorld& world) {
   }
 }
 
-HourTally TallyOfToday(Host& host, const ControlSettings& settings, PhaseWorld& world) {
+// The day's answered calls, and the day they are of.
+struct DaysCalls {
+  CalendarDay day;
+  HourTally tally;
+};
+
+DaysCalls TallyOfToday(Host& host, const ControlSettings& settings, PhaseWorld& world) {
   RequireRegularFile(
       host, CallLogPath(settings.log_directory), "the call log",
       ControlFileLineFilling(&ControlSettings::log_directory) + " names its directory");
@@ -148,7 +180,7 @@ HourTally TallyOfToday(Host& host, const ControlSettings& settings, PhaseWorld& 
   const HourTally tally = ScanCallLog(settings.log_directory, today,
                                       [&host](const Text& path) { return host.OpenInput(path); });
   world.CallLogScanned(settings, today, tally);
-  return tally;
+  return DaysCalls{today, tally};
 }
 
 void ShowPlainGraph(Host& host, const ControlSettings& settings, PhaseWorld& world) {
@@ -166,13 +198,20 @@ void WalkPhases(Host& host, PhaseWorld& world) {
   const ColourSlots slots = BuildColourSlots(settings);
   world.ControlFileRead(control);
   world.Progress(CheckedProgressText(settings));
-  const HourTally tally = TallyOfToday(host, settings, world);
+  const DaysCalls calls = TallyOfToday(host, settings, world);
+  RefuseAWebCopyOfAnotherFilesName(settings);
+  if (WebCopyWanted(settings.web_file_name)) {
+    host.RefuseAnInputAt(GraphPath(settings.graph_directory, settings.web_file_name));
+  }
   const OutputOpener open = GraphOpener(settings, host, world);
-  const std::int64_t name_indent = WritePlainGraph(settings, tally, open);
+  const std::int64_t name_indent = WritePlainGraph(settings, calls.tally, open);
   world.PlainGraphWritten();
   ShowPlainGraph(host, settings, world);
   if (ColourCopyWanted(settings)) {
-    WriteColourGraph(settings, slots, tally, name_indent, open);
+    WriteColourGraph(settings, slots, calls.tally, name_indent, open);
+  }
+  if (WebCopyWanted(settings.web_file_name)) {
+    WriteWebGraph(settings, slots, calls.tally, name_indent, calls.day, open);
   }
   world.End();
 }

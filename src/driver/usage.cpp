@@ -11,10 +11,11 @@ constexpr int kUnknownCommandLine = 2;
 const char kUsageLine[] = "Usage: korva [--check [--day M-DD] | --help | --version]";
 
 const char* const kAbout[] = {
-    "korva reads a bulletin board's call log, counts today's answered calls hour by",
-    "hour, and writes a 24-hour bar graph for the board to show its callers, and, when",
-    "KORVA.CTL asks for it, a colour copy. Run it in the board's folder: it reads its",
-    "control file KORVA.CTL from the current directory.",
+    "korva reads a bulletin board's call log, counts today's answered calls hour",
+    "by hour, and writes a 24-hour bar graph for the board to show its callers,",
+    "and, when KORVA.CTL asks for them, a colour copy (line 6) and a web page",
+    "(line 14). Run it in the board's folder: it reads its control file KORVA.CTL",
+    "from the current directory.",
 };
 
 const char* const kCommandLineRules[] = {

@@ -73,6 +73,10 @@ std::unique_ptr<ByteSink> DryHost::OpenGraphFile(GraphKind kind, const Text& dos
   return std::make_unique<DryGraphFile>(kind == GraphKind::kPlain ? &plain_graph_ : nullptr);
 }
 
+void DryHost::RefuseAnInputAt(const Text& dos_path) {
+  machine_.RefuseAnInputAt(dos_path);
+}
+
 void DryHost::ShowPlainGraph(const Text& dos_path) {
   interpreter_ = machine_.CheckInterpreter(dos_path);
 }

@@ -30,6 +30,7 @@ class DryHost final : public Host {
                  const std::function<void()>& waiting) override;
   void RequireBoardHeld(const Text& dos_path) override;
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const Text& dos_path) override;
+  void RefuseAnInputAt(const Text& dos_path) override;
   void ShowPlainGraph(const Text& dos_path) override;
 
   // What was found of the graph file `kind` when it was opened: the host path its DOS

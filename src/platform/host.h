@@ -80,6 +80,11 @@ class Host {
   // reads is a RunFailure before anything is written.
   virtual std::unique_ptr<ByteSink> OpenGraphFile(GraphKind kind, const Text& dos_path) = 0;
 
+  // A RunFailure where the graph file at `dos_path` is a file the run reads or locks the
+  // board with, as opening it to write would find, for a graph file written after
+  // others that must be refused before any is.
+  virtual void RefuseAnInputAt(const Text& dos_path) = 0;
+
   // Copies the plain graph this run put at `dos_path` to the console through the
   // command interpreter (COMSPEC, or the host's default) and waits for it. The
   // interpreter only ever sees the path as data. What the command does is not looked

@@ -5,7 +5,7 @@
 
 namespace korva {
 
-const std::array<ControlLine, kControlLineCount> kControlFileLayout = {{
+const std::array<ControlLine, kControlLinesRead> kControlFileLayout = {{
     {&ControlSettings::graph_file_name, "graph file name", Normalisation::kAsRead, nullptr},
     {&ControlSettings::graph_directory, "graph directory", Normalisation::kAsRead, nullptr},
     {&ControlSettings::log_directory, "log directory", Normalisation::kAsRead, nullptr},
@@ -20,6 +20,7 @@ const std::array<ControlLine, kControlLineCount> kControlFileLayout = {{
      "MAGENTA"},
     {&ControlSettings::bar_colour_name, "bar colour", Normalisation::kUpperCased, "GREEN"},
     {&ControlSettings::scale_colour_name, "scale colour", Normalisation::kUpperCased, "CYAN"},
+    {&ControlSettings::web_file_name, "web copy", Normalisation::kAsRead, nullptr},
 }};
 
 namespace {
@@ -51,7 +52,7 @@ Text Normalised(const Text& line, Normalisation normalisation) {
 }  // namespace
 
 std::size_t LineIndexFilling(Text ControlSettings::*field) {
-  for (std::size_t index = 0; index < kControlLineCount; ++index) {
+  for (std::size_t index = 0; index < kControlLinesRead; ++index) {
     if (kControlFileLayout[index].field == field) {
       return index;
     }
@@ -84,6 +85,10 @@ ControlFile ReadControlFile(ByteSource& file) {
     line_feeds_seen = line_feeds_seen || HoldsLineFeeds(control.lines[index]);
   }
   control.settings = SettingsFromLines(control.lines);
+  if (!reader.AtEnd()) {
+    control.line_14 = reader.ReadTextLine();
+    control.settings.web_file_name = *control.line_14;
+  }
   return control;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "settings/line_reader.h"
 #include "text/byte_stream.h"
@@ -30,7 +31,10 @@ struct ControlSettings {
 // The control file's name, looked up in the current directory.
 inline const char kControlFileName[] = "korva.ctl";
 
+// The lines a control file must have; a 14th, where there is one, may name a web copy.
 constexpr std::size_t kControlLineCount = 13;
+constexpr std::size_t kWebCopyLine = 13;  // line 14, counted from 0
+constexpr std::size_t kControlLinesRead = 14;
 
 // How a line's bytes become its setting.
 enum class Normalisation {
@@ -49,9 +53,10 @@ struct ControlLine {
   const char* default_colour;  // null but for the colour lines
 };
 
-// The control file's layout, line 1 first: the one description of KORVA.CTL that the
-// reader, the colour slots and the check's report all take from.
-extern const std::array<ControlLine, kControlLineCount> kControlFileLayout;
+// The control file's layout, line 1 first (line 14 last, which a file need not have):
+// the one description of KORVA.CTL that the reader, the colour slots, the check's report
+// and every reason that names a line all take from.
+extern const std::array<ControlLine, kControlLinesRead> kControlFileLayout;
 
 // The row of the layout that fills `field`.
 const ControlLine& ControlLineFilling(Text ControlSettings::*field);
@@ -72,14 +77,17 @@ using ControlLines = std::array<Text, kControlLineCount>;
 // How each of the 13 lines ended.
 using ControlLineEnds = std::array<LineEnd, kControlLineCount>;
 
-// The control file as read: its lines, how each ended, and the settings they give.
+// The control file as read: its lines, how each ended, line 14 where it has one, and
+// the settings they give.
 struct ControlFile {
   ControlLines lines;
   ControlLineEnds line_ends{};
+  std::optional<Text> line_14;
   ControlSettings settings;
 };
 
-// Reads the first 13 lines of KORVA.CTL, open as `file`; lines after them are never
+// Reads the 13 lines of KORVA.CTL, open as `file`, and line 14 where there is one, which
+// may name a web copy (a board may keep notes there too); lines after it are never
 // read. A file that ends before its 13th line has begun is a RunFailure. No line's
 // content is ever a failure.
 ControlFile ReadControlFile(ByteSource& file);

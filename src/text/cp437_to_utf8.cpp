@@ -25,8 +25,22 @@ constexpr std::uint16_t kUpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248-255
 };
 
-// Every character of the table lies below U+10000, so two or three bytes suffice.
+// The glyphs a code-page-437 screen draws for bytes 0 to 31 (0 shows as a blank), and
+// for byte 127 the house.
+constexpr std::uint16_t kLowGlyphs[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0-7
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 8-15
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 16-23
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 24-31
+};
+constexpr std::uint16_t kHouse = 0x2302;
+
+// Every character of the tables lies below U+10000, so three bytes at most suffice.
 void AppendUtf8(Text& out, std::uint16_t character) {
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+    return;
+  }
   if (character < 0x800) {
     out += static_cast<char>(0xC0 | (character >> 6));
   } else {
@@ -44,6 +58,24 @@ Text Cp437ToUtf8(const Text& bytes) {
   for (const char byte : bytes) {
     const auto value = static_cast<unsigned char>(byte);
     if (value < 128) {
+      out += byte;
+    } else {
+      AppendUtf8(out, kUpperHalf[value - 128]);
+    }
+  }
+  return out;
+}
+
+Text Cp437GlyphsToUtf8(const Text& bytes) {
+  Text out;
+  out.reserve(bytes.size() * 3);
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 32) {
+      AppendUtf8(out, kLowGlyphs[value]);
+    } else if (value == 127) {
+      AppendUtf8(out, kHouse);
+    } else if (value < 128) {
       out += byte;
     } else {
       AppendUtf8(out, kUpperHalf[value - 128]);

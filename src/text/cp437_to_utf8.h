@@ -11,4 +11,10 @@ namespace korva {
 // a text may be converted in pieces cut anywhere.
 Text Cp437ToUtf8(const Text& bytes);
 
+// The characters a code-page-437 screen draws for the bytes, as UTF-8, for a page that
+// shows them as text: as Cp437ToUtf8, but bytes 1 to 31 and 127 become the glyphs the
+// screen draws for them (1 the smiling face U+263A, 27 the left arrow U+2190, 127 the
+// house U+2302) and byte 0 a space, so that no byte becomes a control character.
+Text Cp437GlyphsToUtf8(const Text& bytes);
+
 }  // namespace korva

@@ -116,6 +116,8 @@ class MemoryHost final : public Host {
     return std::make_unique<GraphFile>(*this, dos_path);
   }
 
+  void RefuseAnInputAt(const std::string&) override {}
+
   void ShowPlainGraph(const std::string& dos_path) override {
     asked.push_back("show " + dos_path);
     if (!display_failure.empty()) {

@@ -54,6 +54,9 @@ std::string BoardLines::File() const {
   std::vector<std::string> lines = {graph_file_name, graph_directory, log_directory, board_name,
                                     unused,          colour_option,   bar_glyph};
   lines.insert(lines.end(), colour_names.begin(), colour_names.end());
+  if (line_14) {
+    lines.push_back(*line_14);
+  }
   std::string file;
   for (const std::string& line : lines) {
     file += line + "\r\n";

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +28,9 @@ struct BoardLines {
   std::string colour_option = "no";
   std::string bar_glyph = "\xDB";
   std::array<std::string, 6> colour_names = {"yellow", "cyan", "blue", "magenta", "green", "cyan"};
+  std::optional<std::string> line_14;  // none: a file of 13 lines
 
-  // The 13 lines, each ended by CR LF.
+  // The lines, each ended by CR LF.
   std::string File() const;
 };
 

@@ -23,7 +23,8 @@ inline RunFailure SystemFailure(int error, const Text& what, const Text& path) {
 // One owned file descriptor; closing it twice is prevented.
 class Descriptor {
  public:
-  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
   ~Descriptor() { Close(); }
   Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
@@ -46,7 +47,7 @@ class Descriptor {
   }
 
  private:
-  int descriptor_;
+  int descriptor_ = -1;
 };
 
 // Writes all of `bytes`, again after an interrupted write; gives 0, or the errno of

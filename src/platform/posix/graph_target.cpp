@@ -13,7 +13,6 @@
 #include "platform/posix/descriptor.h"
 
 namespace korva {
-namespace {
 
 void RefuseRunInput(const struct stat& info, const Text& host_path, const RunInputs& inputs) {
   if (const RunInput* file = inputs.That(info)) {
@@ -21,6 +20,8 @@ void RefuseRunInput(const struct stat& info, const Text& host_path, const RunInp
                      " that korva " + file->use);
   }
 }
+
+namespace {
 
 // Replaced by a rename, the old file is never written to; but a file the user korva
 // runs as may not write (read-only, or another user's in a shared folder) is not the

@@ -42,6 +42,9 @@ WalkedPath GraphPlace(const Text& dos_path, WalkFor purpose);
 // RunFailure.
 GraphTarget TargetAt(WalkedPath place, const RunInputs& inputs);
 
+// A RunFailure when the file `info` was taken of, at `host_path`, is one of `inputs`.
+void RefuseRunInput(const struct stat& info, const Text& host_path, const RunInputs& inputs);
+
 // The folder part of a walked path's host path, up to and with its last "/".
 Text FolderShown(const WalkedPath& walked);
 

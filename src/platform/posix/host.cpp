@@ -4,6 +4,9 @@
 
 #include "platform/host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/posix/board_lock.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/file_reading.h"
@@ -56,6 +59,14 @@ class PosixHost final : public MachineHost {
                               hold_->ConfirmHeld(place);
                             }
                           });
+  }
+
+  void RefuseAnInputAt(const Text& dos_path) override {
+    const WalkedPath place = PlaceOf(dos_path);
+    struct stat info;
+    if (fstatat(place.directory.Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      RefuseRunInput(info, place.host_path, inputs_);
+    }
   }
 
   Text CheckGraphFile(const Text& dos_path) override {

@@ -52,6 +52,19 @@ class WindowsHost final : public MachineHost {
     return OpenForWriting(dos_path, inputs_);
   }
 
+  void RefuseAnInputAt(const Text& dos_path) override {
+    const OpenedFile opened = OpenFile(Widened(dos_path), FILE_READ_ATTRIBUTES, kShareEverything,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    const OwnedHandle file(opened.handle);
+    if (!file.Valid()) {
+      return;  // a new file is none of them; what else stops it, opening it tells
+    }
+    if (const RunInput* known = inputs_.That(IdentityOf(FileInformation(file.Get(), dos_path)))) {
+      throw RunFailure("the graph file " + dos_path + " is the same file as " + known->host_path +
+                       ", which the run " + known->use);
+    }
+  }
+
   Text CheckGraphFile(const Text& dos_path) override {
     return korva::CheckGraphFile(dos_path, inputs_);
   }
