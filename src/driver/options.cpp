@@ -11,7 +11,9 @@ const std::vector<OptionDescription>& Options() {
         "korva finds and whether a run would succeed, and end with the",
         "graph a run would write; tries each graph folder with a new file",
         "that leaves nothing behind, and writes nothing else"}},
-      {{kDayOption}, "M-DD", {"after --check: the graph of that day (3-05 or 03-05), not", "today's"}},
+      {{kDayOption},
+       "M-DD",
+       {"after --check: the graph of that day (3-05 or 03-05), not", "today's"}},
       {{kHelpOption, kShortHelpOption}, "", {"show this text"}},
       {{kVersionOption}, "", {"show korva's version"}},
   };
