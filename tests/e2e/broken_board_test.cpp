@@ -281,8 +281,10 @@ TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
 // A file system of a few files mounted over a folder of the board, as long as it lives.
 class SmallFileSystem {
  public:
-  SmallFileSystem(const std::string& folder, int most_files) : folder_(folder) {
-    const std::string options = "size=64k,nr_inodes=" + std::to_string(most_files);
+  SmallFileSystem(const std::string& folder, int most_files, const char* size = "64k")
+      : folder_(folder) {
+    const std::string options =
+        std::string("size=") + size + ",nr_inodes=" + std::to_string(most_files);
     mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~SmallFileSystem() {
@@ -327,6 +329,28 @@ TEST_F(BrokenBoardTest, AGraphFolderWithNoRoomForANewFile) {
       Needs::kNothing,
       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph); }};
   ExpectBothFail(row);
+  out.reset();
+  // Files enough, but no block left: a new file could be made and never written. The
+  // check's trial file, which needs no block, would pass; the folder's file system
+  // tells it.
+  std::optional<SmallFileSystem> full;
+  const BrokenBoard no_block = {
+      "a graph folder whose file system has no free block",
+      GraphAt("out", "graph.txt"),
+      [&full](BrokenBoardTest& board) {
+        full.emplace(board.Path("out"), 100, "8k");
+        ASSERT_TRUE(full->Mounted());
+        board.Write("out/graph.txt", kOldGraph);
+        board.Write("out/filler", std::string(4096, 'x'));
+      },
+      kUpToTheLog + kErrorLines,
+      "cannot make a new file in the graph folder out/: No space left on device (korva replaces "
+      "out/graph.txt whole: it writes a new file there and renames it over the old one)",
+      "",
+      Hosts::kPosixOnly,
+      Needs::kNothing,
+      [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph); }};
+  ExpectBothFail(no_block);
 #else
   GTEST_SKIP() << "a file system of a few files is mounted on POSIX hosts only";
 #endif

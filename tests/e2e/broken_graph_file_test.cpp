@@ -195,6 +195,18 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
        "the graph file name \".KORVA.lock\" (line 1 of KORVA.CTL) is the name of the board's lock "
        "file, which korva keeps in the graph directory",
        "", Hosts::kBoth},
+      // A second name of the lock file could be anyone's, in a folder anyone may write.
+      {"a lock file of two names", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/" + kLockFile, "");
+         fs::create_hard_link(board.Path("out/" + kLockFile), board.Path("out/also-the-lock"));
+       },
+       kUpToTheLog + kErrorLines,
+       "the board's lock file out/.korva.lock has 2 names (hard links), so another name of it "
+       "could be anyone's: remove it (rm out/.korva.lock), and the next run makes a new one",
+       "the board's lock file out\\.korva.lock has 2 names (hard links), so another name of it "
+       "could be anyone's: remove it (del out\\.korva.lock)",
+       Hosts::kBoth},
       {"a lock file that is a directory", GraphAt("out", "graph.txt"),
        [](BrokenBoardTest& board) { board.MakeDirectory("out/" + kLockFile); },
        kUpToTheLog + kErrorLines,
@@ -204,6 +216,32 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
   };
 #ifndef _WIN32
   const std::vector<BrokenBoard> other_users = {
+      // Whoever may write the folder could put a link to anything there.
+      {"a lock file that is a symbolic link", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/the-lock", "");
+         fs::create_symlink("the-lock", board.Path("out/" + kLockFile));
+       },
+       kUpToTheLog + kErrorLines,
+       "the board's lock file out/.korva.lock is a symbolic link, which korva does not follow "
+       "for its lock",
+       "", Hosts::kPosixOnly},
+      // A sysop's first run as root, before korva gave root's lock files to the board's
+      // user: the board's own runs cannot open it, and are told why and what to do.
+      {"root's lock file in a folder the board's user may write", GraphAt("out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         board.Write("out/" + kLockFile, "");
+         fs::permissions(board.Path("out/" + kLockFile),
+                         fs::perms::owner_read | fs::perms::owner_write);
+         ASSERT_EQ(chown(board.Path("out").c_str(), 0, kOtherUser), 0);
+         fs::permissions(board.Path("out"), fs::perms::owner_all | fs::perms::group_all |
+                                                fs::perms::others_read | fs::perms::others_exec);
+       },
+       kUpToTheLog + kErrorLines,
+       "cannot open the board's lock file out/.korva.lock: Permission denied; it belongs to root "
+       "(uid 0), and korva runs as nobody (uid 65534): remove it (rm out/.korva.lock), or give "
+       "it to korva's user (chown nobody out/.korva.lock)",
+       "", Hosts::kPosixOnly, Needs::kAnotherUser},
       // Replaced by a rename, a graph file is not written to; but one the user may not
       // write is not that user's to replace, whoever may write its folder.
       {"a graph file the user may not write, in a folder the user may", GraphAt("out", "graph.txt"),

@@ -429,6 +429,45 @@ TEST_F(OverlappingRunsTest, TwoRunsAtOnceNeverMixTheirGraphs) {
   }
 }
 
+TEST_F(OverlappingRunsTest, TwoBoardsWhoseGraphsLeadIntoOneFolderTakeTurns) {
+  // Board b writes into the folder board a writes into, by another way there: a link of
+  // korva's own user to it, or another graph directory with the folder in line 1. Both
+  // hold the one lock of the folder written, so neither's clean-up takes the other's new
+  // file, and the pair of graph files left is one run's.
+  const Drawn a = AloneIn("a");
+  const struct {
+    const char* what;
+    std::string graph_directory;
+    std::string graph_file_name;
+  } ways[] = {
+      {"through a link to the folder", "../linked", "graph.txt"},
+      {"with the folder in line 1", "..", "out\\graph.txt"},
+  };
+  fs::create_directory_symlink("out", Path("linked"));
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    fs::remove(Path("b/KORVA.CTL"));
+    BoardLines lines;
+    lines.graph_directory = way.graph_directory;
+    lines.graph_file_name = way.graph_file_name;
+    lines.colour_option = "yes";
+    Write("b/KORVA.CTL", lines.File());
+    const Drawn b = AloneIn("b");
+    for (int pair = 0; pair < 50; ++pair) {
+      SCOPED_TRACE(pair);
+      const StartedRun first = StartKorvaIn(Path("a"), Path("a.out"));
+      const StartedRun second = StartKorvaIn(Path("b"), Path("b.out"));
+      ASSERT_EQ(EndOfRun(first), 0) << Read("a.out");
+      ASSERT_EQ(EndOfRun(second), 0) << Read("b.out");
+      const Drawn left{"", Read("out/graph.txt"), Read("out/graph.CBS")};
+      ASSERT_TRUE((left.plain == a.plain && left.colour == a.colour) ||
+                  (left.plain == b.plain && left.colour == b.colour))
+          << "both graph files come from one run";
+    }
+    EXPECT_EQ(EntriesOf("out"), (std::vector<std::string>{kLockFile, "graph.CBS", "graph.txt"}));
+  }
+}
+
 TEST_F(OverlappingRunsTest, AReaderNeverSeesAPartialGraph) {
   if (kUnderUserModeEmulator) {
     GTEST_SKIP() << kEmulatorHangsForkingThreads;

@@ -412,25 +412,41 @@ TEST_F(SharedFolderTest, NoUserWhoMayOnlyReadTheBoardCanHoldItsLock) {
   if (!SuiteRunsAsRoot()) {
     GTEST_SKIP() << "a reader of another user needs root";
   }
+  // Made by root, it belongs to the board's user: the owner of the graph files it
+  // replaces, or the folder's where there are none yet. A lock file that others came to
+  // read (a chmod -R a+rX of the board) gets its mode back from its owner's run.
   const struct {
     mode_t folder_mode;
     bool folder_of_another_user;
+    bool graph_of_another_user;
+    mode_t lock_before;  // 0: no lock file yet
     mode_t lock_mode;
-  } rows[] = {{0755, false, 0600}, {0775, false, 0660}, {0755, true, 0600}};
+  } rows[] = {{0755, false, false, 0, 0600},    {0775, false, false, 0, 0660},
+              {0755, true, false, 0, 0600},     {0755, false, true, 0, 0600},
+              {0755, false, false, 0644, 0600}, {0775, false, false, 0644, 0660}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.folder_mode);
+    SCOPED_TRACE(std::to_string(row.folder_mode) + " " + std::to_string(row.lock_before));
     fs::remove_all(Path("out"));
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
     ASSERT_EQ(chmod(Path("out").c_str(), row.folder_mode), 0);
     if (row.folder_of_another_user) {
       GiveToOtherUser(Path("out"));
     }
+    if (row.graph_of_another_user) {
+      Write("out/graph.txt", kOldGraph);
+      GiveToOtherUser(Path("out/graph.txt"));
+    }
+    if (row.lock_before != 0) {
+      Write("out/" + kLockFile, "");
+      ASSERT_EQ(chmod(Path("out/" + kLockFile).c_str(), row.lock_before), 0);
+    }
     ASSERT_EQ(RunKeepingInputs("logs").exit_status, 0);
     struct stat lock {};
     ASSERT_EQ(lstat(Path("out/" + kLockFile).c_str(), &lock), 0);
     EXPECT_TRUE(S_ISREG(lock.st_mode));
     EXPECT_EQ(lock.st_mode & 07777, row.lock_mode);
-    EXPECT_EQ(lock.st_uid, row.folder_of_another_user ? static_cast<uid_t>(kOtherUser) : 0u);
+    const bool boards_own = row.folder_of_another_user || row.graph_of_another_user;
+    EXPECT_EQ(lock.st_uid, boards_own ? static_cast<uid_t>(kOtherUser) : 0u);
   }
 
   fs::remove_all(Path("out"));

@@ -223,7 +223,8 @@ class BoardHold::FolderLock {
                  ", not a regular file";
     } else if (locked_.st_nlink > 1) {
       refusal_ = "the board's lock file " + shown_ + " has " + NumberText(locked_.st_nlink) +
-                 " names (hard links), so another name of it could be anyone's: " + Fix();
+                 " names (hard links), so another name of it could be anyone's: remove it (rm " +
+                 shown_ + "), and the next run makes a new one";
     } else if (locked_.st_uid != geteuid() && locked_.st_uid != folder_info_.st_uid &&
                !(geteuid() == 0 && locked_.st_uid == board_user_)) {
       refusal_ = "the board's lock file " + shown_ + " belongs to " + UserNamed(locked_.st_uid) +
