@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -175,6 +176,12 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            StandardOutput output, unsigned long file_size_limit,
                            const ParentState& parent, const std::vector<std::string>& arguments) {
   return Launch(folder, arguments, changes, output, file_size_limit, parent);
+}
+
+std::string OtherUserNamed() {
+  const passwd* entry = getpwuid(kOtherUser);
+  const std::string number = "uid " + std::to_string(kOtherUser);
+  return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
 bool KorvaRunsAsOtherUser() {

@@ -37,24 +37,6 @@ void RefuseWhatIsNotTheRunsToReplace(int opened, const struct stat& info, const 
   }
 }
 
-// Run as root, korva follows a graph link only in a folder nobody else may write: a
-// user who may write it could move there a link of root's from anywhere else.
-void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
-  if (geteuid() != 0) {
-    return;
-  }
-  struct stat folder;
-  if (fstat(walked.directory.Get(), &folder) != 0) {
-    const int error = errno;
-    throw SystemFailure(error, "cannot look at the directory", FolderShown(walked));
-  }
-  if (folder.st_uid != 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    throw RunFailure(what +
-                     " is a symbolic link in a folder that users other than root may "
-                     "write, which korva run as root does not follow");
-  }
-}
-
 GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs);
 
 // A relative link names its target from the link's own directory, which the walk
@@ -107,10 +89,11 @@ GraphTarget ResolveAt(WalkedPath walked, const RunInputs& inputs) {
                      ", not a regular file");
   }
   const Text what = "the graph file " + walked.host_path;
-  if (!IsFollowable(info)) {
-    throw UnfollowableLink(info, what);
+  const Text refusal =
+      WhyLinkIsNotFollowed(info, walked.directory.Get(), FolderShown(walked), what);
+  if (!refusal.empty()) {
+    throw RunFailure(refusal);
   }
-  RefuseRootsLinkInAnOpenFolder(walked, what);
   if (walked.links_followed == kMostLinksFollowed) {
     throw TooManyLinks(what);
   }
