@@ -41,6 +41,9 @@ struct ParentState {
   // root may start it so.
   int user = kSameUser;
   static constexpr int kSameUser = -1;
+  // Above 0: the most descriptors korva may have open (`ulimit -n`), and none open but
+  // the standard three, as a shell with that limit starts it.
+  int descriptor_limit = 0;
 };
 
 // RunKorvaWithArguments with standard output sent where `output` says, and, when the

@@ -128,6 +128,18 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     if (parent.descriptor_7_open && dup2(in, 7) != 7) {
       _exit(127);
     }
+    if (parent.descriptor_limit > 0) {
+      for (int descriptor = 3; descriptor < 1024; ++descriptor) {
+        if (descriptor != program) {
+          close(descriptor);  // most of them are not open: a failure says nothing
+        }
+      }
+      const rlimit descriptors = {static_cast<rlim_t>(parent.descriptor_limit),
+                                  static_cast<rlim_t>(parent.descriptor_limit)};
+      if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+        _exit(127);
+      }
+    }
     if (parent.user != ParentState::kSameUser &&
         (setgroups(0, nullptr) != 0 || setresgid(parent.user, parent.user, parent.user) != 0 ||
          setresuid(parent.user, parent.user, parent.user) != 0)) {
