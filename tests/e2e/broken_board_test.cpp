@@ -282,7 +282,7 @@ TEST_F(BrokenBoardTest, ANameInMixedCaseInAFolderKorvaMayNotList) {
   // missing as spelled is tried in upper and in lower case, and only a listing could
   // match another letter case. (KORVA.CTL and GT.LOG there: shared_folder_test.cpp.)
   // The log's row comes first: the board folder stays as the control file's row
-  // leaves it.
+  // leaves it. (Windows matches letter case itself.)
 #ifndef _WIN32
   const auto only_searched = [](const std::string& path) {
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -321,8 +321,6 @@ TEST_F(BrokenBoardTest, ANameInMixedCaseInAFolderKorvaMayNotList) {
   if (!RunsOnThisMachine(Needs::kAnotherUser)) {
     GTEST_SKIP() << "a second user needs root, which the tests do not run as here";
   }
-#else
-  GTEST_SKIP() << "Windows ignores letter case itself";
 #endif
 }
 
