@@ -345,13 +345,28 @@ TEST_F(FaultTest, AnAppendOnlyGraphFolderKeepsTheNewFileAndTheReasonNamesIt) {
                 left[0] + " is left there, as korva cannot remove it: Operation not permitted\n");
 }
 
+// Whether korva is built with the sanitizers, whose runtime opens descriptors of its
+// own (to tell whether memory may be read, for one) within korva's limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
   // A run writing both graphs needs kDescriptorsARunNeeds descriptors at once; with
   // fewer (`ulimit -n`), whichever call finds none left fails the run, and its reason
   // must say that descriptors are short, never that a file is missing. Below 4 the
   // system's loader cannot even start korva.
-  if (kUnderUserModeEmulator) {
-    GTEST_SKIP() << "qemu-user opens files of its own within korva's limit";
+  if (kUnderUserModeEmulator || kSanitized) {
+    GTEST_SKIP() << (kSanitized ? "the sanitizers' runtime" : "qemu-user")
+                 << " opens files of its own within korva's limit";
   }
   const std::string shown_graph = Golden("rusty_modem.txt");
   BoardLines lines;
