@@ -277,6 +277,53 @@ TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
   }
 }
 
+TEST_F(BrokenBoardTest, ANameInMixedCaseInAFolderKorvaMayNotList) {
+  // korva, as another user, may pass through folders of 711 but not list them: a name
+  // missing as spelled is tried in upper and in lower case, and only a listing could
+  // match another letter case. (KORVA.CTL and GT.LOG there: shared_folder_test.cpp.)
+  // The log's row comes first: the board folder stays as the control file's row
+  // leaves it. (Windows matches letter case itself.)
+#ifndef _WIN32
+  const auto only_searched = [](const std::string& path) {
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  };
+  const BrokenBoard rows[] = {
+      {"a call log Gt.Log in a log folder of 711",
+       {},
+       [only_searched](BrokenBoardTest& board) {
+         fs::rename(board.Path("logs/gt.log"), board.Path("logs/Gt.Log"));
+         only_searched(board.Path("logs"));
+       },
+       kUpToTheLog + kErrorLines,
+       "cannot open the call log logs/gt.log: cannot list the folder logs/ to find gt.log in "
+       "another letter case: Permission denied (line 3 of KORVA.CTL names its directory)",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kAnotherUser,
+       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("out"))); }},
+      {"a control file Korva.Ctl in a board folder of 711",
+       {},
+       [only_searched](BrokenBoardTest& board) {
+         fs::rename(board.Path("KORVA.CTL"), board.Path("Korva.Ctl"));
+         only_searched(board.Path("."));
+       },
+       kBanner + kErrorLines,
+       "cannot open the control file korva.ctl: cannot list the current folder to find korva.ctl "
+       "in another letter case: Permission denied (korva runs in the board's folder, the one "
+       "that holds KORVA.CTL)",
+       "",
+       Hosts::kPosixOnly,
+       Needs::kAnotherUser},
+  };
+  for (const auto& row : rows) {
+    ExpectBothFail(row);
+  }
+  if (!RunsOnThisMachine(Needs::kAnotherUser)) {
+    GTEST_SKIP() << "a second user needs root, which the tests do not run as here";
+  }
+#endif
+}
+
 #ifndef _WIN32
 // A file system of a few files mounted over a folder of the board, as long as it lives.
 class SmallFileSystem {

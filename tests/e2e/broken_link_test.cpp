@@ -14,7 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/fault_process.h"  // kOtherUser
+#include "support/fault_process.h"  // kOtherUser, OtherUserNamed
 #endif
 
 namespace korva::testing {
@@ -48,6 +48,13 @@ BrokenBoardTest::Arrange Both(BrokenBoardTest::Arrange first, BrokenBoardTest::A
   };
 }
 
+// A board whose call log is in `directory`.
+BoardLines LogsAt(const std::string& directory) {
+  BoardLines lines;
+  lines.log_directory = directory;
+  return lines;
+}
+
 // korva's own link at `relative` to `target`.
 BrokenBoardTest::Arrange OwnLink(const std::string& target, const std::string& relative) {
   return [target, relative](BrokenBoardTest& board) {
@@ -67,8 +74,8 @@ TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
          GivenToAnotherUser("out/graph.txt")(board);
        },
        kUpToTheLog + kErrorLines,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
-       "follow",
+       "the graph file out/graph.txt is a symbolic link owned by " + OtherUserNamed() +
+           ", which korva does not follow",
        "", Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) {
          EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph);
@@ -82,8 +89,9 @@ TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
          GivenToAnotherUser("out")(board);
        },
        kUpToTheLog + kErrorLines,
-       "the directory out/ is a symbolic link owned by user 65534, which korva does not follow", "",
-       Hosts::kPosixOnly, Needs::kRoot,
+       "the directory out/ is a symbolic link owned by " + OtherUserNamed() +
+           ", which korva does not follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
       // Every link of a folder's path is read and its target walked under the same
       // rule, not only the first: korva's own link may lead through another user's.
@@ -97,8 +105,8 @@ TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
          GivenToAnotherUser("pub/bbs")(board);
        },
        kBanner + ProgressLine("Creating GRAPH.TXT in GRAPHS", 26) + kErrorLines,
-       "the directory pub/bbs/ is a symbolic link owned by user 65534, which korva does not "
-       "follow",
+       "the directory pub/bbs/ is a symbolic link owned by " + OtherUserNamed() +
+           ", which korva does not follow",
        "", Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
       {"a link of korva's own with a second name as the graph directory",
@@ -142,6 +150,52 @@ TEST_F(BrokenBoardTest, ALinkKorvaDoesNotFollow) {
        "may write, which korva run as root does not follow",
        "", Hosts::kPosixOnly, Needs::kRoot,
        [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("elsewhere/target.txt"), kOldGraph); }},
+      // The same for a folder: that user could rename one of root's links there over
+      // another, and send the graphs and the board's lock into a folder only root may
+      // enter.
+      {"a link of root's as the graph directory in a folder another user owns, run as root",
+       GraphAt("pub/out", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         fs::remove_all(board.Path("pub/out"));
+         board.MakeDirectory("elsewhere");
+         OwnLink("../elsewhere", "pub/out")(board);
+         GivenToAnotherUser("pub")(board);
+       },
+       kBanner + ProgressLine("Creating GRAPH.TXT in PUB/OUT", 26) + kErrorLines,
+       "the directory pub/out/ is a symbolic link in a folder that users other than root may "
+       "write, which korva run as root does not follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
+       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
+      {"a link of root's behind a link of korva's own, in a folder others may write, run as root",
+       GraphAt("graphs", "graph.txt"),
+       [](BrokenBoardTest& board) {
+         fs::remove_all(board.Path("graphs"));
+         board.MakeDirectory("elsewhere");
+         board.MakeDirectory("pub");
+         fs::permissions(board.Path("pub"), fs::perms::all | fs::perms::sticky_bit);
+         OwnLink("pub/bbs", "graphs")(board);
+         OwnLink("../elsewhere", "pub/bbs")(board);
+       },
+       kBanner + ProgressLine("Creating GRAPH.TXT in GRAPHS", 26) + kErrorLines,
+       "the directory pub/bbs/ is a symbolic link in a folder that users other than root may "
+       "write, which korva run as root does not follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
+       [](BrokenBoardTest& board) { EXPECT_TRUE(fs::is_empty(board.Path("elsewhere"))); }},
+      // Every walk, not only the graphs': the call log's folder too.
+      {"a link of root's as the log directory in a folder others may write, run as root",
+       LogsAt("pub/logs"),
+       [](BrokenBoardTest& board) {
+         fs::rename(board.Path("pub/logs"), board.Path("elsewhere"));
+         fs::permissions(board.Path("pub"), fs::perms::all);
+         OwnLink("../elsewhere", "pub/logs")(board);
+       },
+       kUpToTheLog + kErrorLines,
+       "the directory pub/logs/ is a symbolic link in a folder that users other than root may "
+       "write, which korva run as root does not follow",
+       "", Hosts::kPosixOnly, Needs::kRoot,
+       [](BrokenBoardTest& board) {
+         EXPECT_EQ(board.EntriesOf("out"), std::vector<std::string>{kLockFile});
+       }},
   };
   for (const auto& row : rows) {
     ExpectBothFail(row);

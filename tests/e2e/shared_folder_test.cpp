@@ -289,6 +289,89 @@ TEST_F(SharedFolderTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollow
   RecordProperty("refused", refused);
 }
 
+// A user of a shared folder who exchanges two of its entries (renameat2's
+// RENAME_EXCHANGE: both names stay there all the while) as fast as it can, from a child
+// process of that user, until the test lets go.
+class ExchangingUser {
+ public:
+  ExchangingUser(const std::string& first, const std::string& second) {
+    int stop[2];
+    EXPECT_EQ(pipe2(stop, O_CLOEXEC), 0);  // the runs of korva started meanwhile hold no end
+    child_ = fork();
+    if (child_ == 0) {
+      close(stop[1]);
+      int exchanged = 0;
+      if (setgroups(0, nullptr) == 0 && setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+          setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+          fcntl(stop[0], F_SETFL, O_NONBLOCK) == 0) {
+        char ignored;
+        while (read(stop[0], &ignored, 1) < 0 && errno == EAGAIN) {
+          exchanged +=
+              renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0;
+        }
+      }
+      _exit(exchanged > 0 ? 0 : 1);
+    }
+    close(stop[0]);
+    stop_ = stop[1];
+  }
+  ~ExchangingUser() { Stop(); }
+  ExchangingUser(const ExchangingUser&) = delete;
+  ExchangingUser& operator=(const ExchangingUser&) = delete;
+
+  // Ends the exchanges; true when that user made some.
+  bool Stop() {
+    if (stop_ >= 0) {
+      close(stop_);
+      stop_ = -1;
+      int status = 0;
+      exchanged_ =
+          waitpid(child_, &status, 0) == child_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return exchanged_;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int stop_ = -1;
+  bool exchanged_ = false;
+};
+
+TEST_F(SharedFolderTest, RootFollowsNoFolderLinkInAFolderAnotherUserMayWrite) {
+  // Two links of root's in a folder another user owns: the board's graph directory
+  // pub/graphs leads to its public folder, pub/private to a folder only root may enter.
+  // That user exchanges them while root's runs go on: a run that followed pub/graphs
+  // then would write the board's lock and both graphs into the private folder.
+  if (!SuiteRunsAsRoot()) {
+    GTEST_SKIP() << "a folder of another user's needs root";
+  }
+  BoardLines lines;
+  lines.graph_directory = "pub/graphs";
+  lines.colour_option = "yes";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  fs::remove_all(Path("pub/graphs"));
+  MakeDirectory("public");
+  MakeDirectory("private");
+  ASSERT_EQ(chmod(Path("private").c_str(), 0700), 0);
+  fs::create_directory_symlink("../public", Path("pub/graphs"));
+  fs::create_directory_symlink("../private", Path("pub/private"));
+  GiveToOtherUser(Path("pub"));
+  const std::string reason =
+      "korva: the directory pub/graphs/ is a symbolic link in a folder that users other than "
+      "root may write, which korva run as root does not follow\n";
+
+  ExchangingUser other_user(Path("pub/graphs"), Path("pub/private"));
+  int refused = 0;
+  for (int run = 0; run < 100; ++run) {
+    const Outcome outcome = RunKorvaWithFaults(board_, {}, StandardOutput::kCaptured);
+    refused += outcome.standard_error == reason && outcome.exit_status == 1;
+    ASSERT_EQ(EntriesOf("private"), std::vector<std::string>{}) << "root wrote there, run " << run;
+  }
+  EXPECT_TRUE(other_user.Stop()) << "that user exchanged nothing";
+  EXPECT_EQ(refused, 100) << "every run refuses the link, wherever it leads then";
+  EXPECT_EQ(EntriesOf("public"), std::vector<std::string>{});
+}
+
 TEST_F(SharedFolderTest, TheDisplayShowsTheGraphWrittenWhateverIsRenamedOverIt) {
   // Right after korva's rename, a user who may write the graph folder renames an entry
   // of theirs over the graph (a preloaded rename does it at that very moment): looked
@@ -324,7 +407,8 @@ TEST_F(SharedFolderTest, TheDisplayShowsTheGraphWrittenWhateverIsRenamedOverIt) 
 TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {
   // A home of 711 above the board, a log folder of 711 and a drop box of 1733 for the
   // graphs: korva, as a user who may pass through them but list none, finds every name
-  // spelled as it stands, and cannot match another letter case there.
+  // spelled as it stands, and the upper-case names of DOS. (A name in mixed case there:
+  // broken_board_test.cpp.)
   if (!KorvaRunsAsOtherUser()) {
     GTEST_SKIP() << "a run as another user needs root (and, under an emulator, a korva that "
                     "user may reach)";
@@ -342,11 +426,18 @@ TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {
   EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
   EXPECT_EQ(RunKorvaAsOtherUser(board_, {"--check"}).exit_status, 0);
 
+  // The board folder of 711 too: korva.ctl is found as KORVA.CTL, gt.log as GT.LOG.
+  ASSERT_EQ(chmod(board_.c_str(), 0711), 0);
   ASSERT_EQ(rename(Path("logs/gt.log").c_str(), Path("logs/GT.LOG").c_str()), 0);
-  const Outcome unmatched = RunKorvaAsOtherUser(board_, {});
-  EXPECT_EQ(unmatched.standard_error,
-            "korva: cannot open the call log logs/gt.log: No such file or directory (line 3 of "
-            "KORVA.CTL names its directory)\n");
+  fs::remove(Path("out/graph.txt"));
+  const Outcome upper_case = RunKorvaAsOtherUser(board_, {});
+  EXPECT_EQ(upper_case.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+  EXPECT_EQ(upper_case.standard_error, "");
+  EXPECT_EQ(upper_case.exit_status, 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(Read("logs/GT.LOG"), LogWithTally(kRustyModemCalls));
+  EXPECT_EQ(RunKorvaAsOtherUser(board_, {"--check"}).exit_status, 0);
+  ASSERT_EQ(chmod(board_.c_str(), 0755), 0);
   ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
 }
 

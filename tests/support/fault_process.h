@@ -25,6 +25,10 @@ enum class StandardOutput {
 // another user's.
 inline constexpr int kOtherUser = 65534;
 
+// kOtherUser as korva's reasons name a user: its name in the system's user database and
+// its number ("nobody (uid 65534)"), or the number alone where it has no name.
+std::string OtherUserNamed();
+
 // What the parent that starts korva leaves it, as daemons and front ends do: signals
 // ignored or blocked (both survive exec), and a descriptor of its own left open as 7.
 // A parent may also start korva as another user, as a timer's unit does.
@@ -37,6 +41,9 @@ struct ParentState {
   // root may start it so.
   int user = kSameUser;
   static constexpr int kSameUser = -1;
+  // Above 0: the most descriptors korva may have open (`ulimit -n`), and none open but
+  // the standard three, as a shell with that limit starts it.
+  int descriptor_limit = 0;
 };
 
 // RunKorvaWithArguments with standard output sent where `output` says, and, when the

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -127,6 +128,18 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     if (parent.descriptor_7_open && dup2(in, 7) != 7) {
       _exit(127);
     }
+    if (parent.descriptor_limit > 0) {
+      for (int descriptor = 3; descriptor < 1024; ++descriptor) {
+        if (descriptor != program) {
+          close(descriptor);  // most of them are not open: a failure says nothing
+        }
+      }
+      const rlimit descriptors = {static_cast<rlim_t>(parent.descriptor_limit),
+                                  static_cast<rlim_t>(parent.descriptor_limit)};
+      if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+        _exit(127);
+      }
+    }
     if (parent.user != ParentState::kSameUser &&
         (setgroups(0, nullptr) != 0 || setresgid(parent.user, parent.user, parent.user) != 0 ||
          setresuid(parent.user, parent.user, parent.user) != 0)) {
@@ -175,6 +188,12 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
                            StandardOutput output, unsigned long file_size_limit,
                            const ParentState& parent, const std::vector<std::string>& arguments) {
   return Launch(folder, arguments, changes, output, file_size_limit, parent);
+}
+
+std::string OtherUserNamed() {
+  const passwd* entry = getpwuid(kOtherUser);
+  const std::string number = "uid " + std::to_string(kOtherUser);
+  return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
 }
 
 bool KorvaRunsAsOtherUser() {

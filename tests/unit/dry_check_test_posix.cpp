@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "support/fault_process.h"  // OtherUserNamed
 #include "support/host.h"
 #include "unit/dry_check_test.h"
 
@@ -205,8 +206,8 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        {},
        User::kOwn,
        true,
-       "the graph file out/graph.txt is a symbolic link owned by user 65534, which korva does not "
-       "follow"},
+       "the graph file out/graph.txt is a symbolic link owned by " + OtherUserNamed() +
+           ", which korva does not follow"},
       {"a folder the user may not write",
        [](PosixDryCheckTest& board) { board.ReadOnlyFolder("shut"); },
        "shut\\graph.txt",

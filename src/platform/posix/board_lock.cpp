@@ -274,6 +274,17 @@ class BoardHold::FolderLock {
 
 namespace {
 
+// The place again, its folder held by a second descriptor.
+WalkedPath SecondOf(const WalkedPath& place) {
+  WalkedPath second;
+  second.directory = Duplicated(place.directory, place.host_path);
+  second.name = place.name;
+  second.host_path = place.host_path;
+  second.links_followed = place.links_followed;
+  second.unmatched = place.unmatched;
+  return second;
+}
+
 // Whose the board's files in `folder` are: the owner of the first graph file there
 // that is a regular file, else the folder's owner.
 uid_t BoardUserOf(const std::vector<HeldPlace>& places, const struct stat& folder) {
@@ -313,8 +324,7 @@ BoardHold::BoardHold(const std::vector<Text>& graph_paths, const Text& directory
     if (looked && LockOf(folder) != nullptr) {
       continue;
     }
-    WalkedPath place{Duplicated(held.place.directory, held.place.host_path), held.place.name,
-                     held.place.host_path, held.place.links_followed};
+    WalkedPath place = SecondOf(held.place);
     locks_.push_back(std::make_unique<FolderLock>(
         std::move(place), looked ? BoardUserOf(places_, folder) : geteuid(), missing, inputs));
   }
@@ -364,9 +374,8 @@ void BoardHold::RequireHeld(const Text& dos_path) const {
 
 WalkedPath BoardHold::PlaceOf(const Text& dos_path) const {
   for (const HeldPlace& held : places_) {
-    if (held.dos_path == dos_path) {
-      return WalkedPath{Duplicated(held.place.directory, held.place.host_path), held.place.name,
-                        held.place.host_path, held.place.links_followed};
+    if (held.dos_path == dos_path && held.place.directory.Valid()) {
+      return SecondOf(held.place);
     }
   }
   return WalkedPath{};

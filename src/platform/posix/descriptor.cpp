@@ -1,13 +1,50 @@
-// Writing every byte and naming a kind of file, for every part of the POSIX host.
-// Nothing here is Linux-only.
+// The host's error text, writing every byte, and naming a kind of file and a user, for
+// every part of the POSIX host. Nothing here is Linux-only.
 
 #include "platform/posix/descriptor.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace korva {
+namespace {
+
+// A descriptor that cannot be had fails whatever call wanted it, with words ("Too many
+// open files") that name no file of the board: the reason says what is short.
+Text TooFewDescriptors() {
+  Text have = "korva has too few file descriptors";
+  rlimit limit{};
+  // Without the limit the reason only leaves out its number.
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // Where a run's worth is allowed, descriptors korva was started with took the rest.
+    const bool enough = limit.rlim_cur >= static_cast<rlim_t>(kDescriptorsARunNeeds);
+    have += " (ulimit -n " + NumberText(limit.rlim_cur) +
+            (enough ? ", some of them left open by what started korva)" : ")");
+  }
+  return have + "; it needs at least " + NumberText(kDescriptorsARunNeeds);
+}
+
+}  // namespace
+
+Text ErrorText(int error) {
+  const Text text = std::strerror(error);
+  if (error == EMFILE) {
+    return text + ": " + TooFewDescriptors();
+  }
+  if (error == ENFILE) {
+    return text +
+           ": every file the system may hold open is open; end some programs, or raise "
+           "the system's limit (sysctl fs.file-max)";
+  }
+  return text;
+}
+
+RunFailure SystemFailure(int error, const Text& what, const Text& path) {
+  return RunFailure(what + " " + path + ": " + ErrorText(error));
+}
 
 int WriteWhole(int descriptor, const Text& bytes) {
   const char* next = bytes.data();

@@ -1,8 +1,8 @@
 #pragma once
 
-// What every part of the POSIX host shares: an owned file descriptor, the failure that
-// carries the host's error text, writing every byte, and the words for a kind of file.
-// Nothing here is Linux-only.
+// What every part of the POSIX host shares: an owned file descriptor, the host's error
+// text and the failure that carries it, writing every byte, and the words for a kind of
+// file and for a user. Nothing here is Linux-only.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -15,10 +15,20 @@
 
 namespace korva {
 
-// `error` is the errno of the failed call, taken before anything else could change it.
-inline RunFailure SystemFailure(int error, const Text& what, const Text& path) {
-  return RunFailure(what + " " + path + ": " + std::strerror(error));
-}
+// The descriptors a run may need open at once, standard input, output and error
+// included: what `ulimit -n` must allow at least. A run writing both graphs holds the
+// board's lock and its folder, the graph it has put in place for the display (kept
+// above descriptor 9) and the one it writes, and the interpreter's shell moves
+// descriptors above 9 too; the fault tests run korva at this limit.
+constexpr int kDescriptorsARunNeeds = 13;
+
+// The host's text for the errno `error`, as a reason gives it: strerror's words, and for
+// a process or a system out of file descriptors, what korva has and needs.
+Text ErrorText(int error);
+
+// "`what` `path`: " and ErrorText(error). `error` is the errno of the failed call, taken
+// before anything else could change it.
+RunFailure SystemFailure(int error, const Text& what, const Text& path);
 
 // One owned file descriptor; closing it twice is prevented.
 class Descriptor {

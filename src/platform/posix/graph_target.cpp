@@ -1,6 +1,5 @@
-// The graph target's resolution on a POSIX host (see graph_target_posix.h).
-// Linux-only: the O_PATH look at the name, faccessat with AT_EMPTY_PATH and
-// readlinkat(fd, "") in ResolveAt.
+// The graph target's resolution on a POSIX host (see graph_target.h). Linux-only: the
+// O_PATH look at the name, faccessat with AT_EMPTY_PATH, and readlinkat(fd, "").
 
 #include "platform/posix/graph_target.h"
 
@@ -35,26 +34,6 @@ void RefuseWhatIsNotTheRunsToReplace(int opened, const struct stat& info, const 
   if (info.st_nlink > 1) {
     throw RunFailure("the graph file " + host_path + " has " + NumberText(info.st_nlink) +
                      " names (hard links), and its other names would keep the old graph");
-  }
-}
-
-// Run as root, korva follows a graph link only in a folder nobody else may write: a
-// user who may write it could move there a link of root's from anywhere else. A folder
-// that cannot be looked at counts as one others may write.
-bool RootsLinkInAnOpenFolder(const WalkedPath& walked) {
-  if (geteuid() != 0) {
-    return false;
-  }
-  struct stat folder;
-  return fstat(walked.directory.Get(), &folder) != 0 || folder.st_uid != 0 ||
-         (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
-void RefuseRootsLinkInAnOpenFolder(const WalkedPath& walked, const Text& what) {
-  if (RootsLinkInAnOpenFolder(walked)) {
-    throw RunFailure(what +
-                     " is a symbolic link in a folder that users other than root may "
-                     "write, which korva run as root does not follow");
   }
 }
 
@@ -102,14 +81,14 @@ WalkedPath FollowLink(const WalkedPath& walked, const Text& linked, WalkFor purp
 // a link it does not follow is a RunFailure where the place is opened.
 bool Followable(const WalkedPath& walked, const struct stat& info, WalkFor purpose) {
   const Text what = "the graph file " + walked.host_path;
+  const Text refusal =
+      WhyLinkIsNotFollowed(info, walked.directory.Get(), FolderShown(walked), what);
   if (purpose == WalkFor::kNamingOnly) {
-    return IsFollowable(info) && !RootsLinkInAnOpenFolder(walked) &&
-           walked.links_followed < kMostLinksFollowed;
+    return refusal.empty() && walked.links_followed < kMostLinksFollowed;
   }
-  if (!IsFollowable(info)) {
-    throw UnfollowableLink(info, what);
+  if (!refusal.empty()) {
+    throw RunFailure(refusal);
   }
-  RefuseRootsLinkInAnOpenFolder(walked, what);
   if (walked.links_followed == kMostLinksFollowed) {
     throw TooManyLinks(what);
   }
