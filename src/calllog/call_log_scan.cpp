@@ -26,17 +26,19 @@ void RequireLinesOfPassOne(const ByteSource& log, const char* pass, std::uint64_
 // Passes 2 and 3 read exactly N lines from the first byte; over such a log they read
 // the very lines the one read judged, so its counts are theirs. That takes:
 // - the same file, not another renamed over the log (a source that cannot tell which
-//   file it reads counts as changed);
+//   file it reads counts as changed), whose bytes and times have not moved since;
 // - no shorter than what was read, and read up to the size it had when opened: a read
 //   that met the end sooner found it cut meanwhile (after a byte 26 nothing counts);
 // - no byte added after a last line that had no ending yet: passes 2 and 3 would read
 //   it as part of that line.
 // Bytes appended after a line's ending lie beyond the N lines, which passes 2 and 3
-// never read either. Bytes rewritten in place, the size kept, show to no open; a
-// board only appends, and the counts are then those of the log as it was read.
+// never read either. Bytes rewritten in place, the size and times kept (a rewrite
+// that set its times back), show to no open; the counts are then those of the log as
+// it was read.
 bool StayedAsRead(const std::optional<FileAtOpen>& read, const PassCounts& one_read,
                   const std::optional<FileAtOpen>& again) {
-  if (!read || !again || !read->SameFileAs(*again) || again->size < one_read.bytes_passed) {
+  if (!read || !again || !read->SameFileAs(*again) || !again->UnchangedSince(*read) ||
+      again->size < one_read.bytes_passed) {
     return false;
   }
   switch (one_read.end) {

@@ -12,14 +12,21 @@ namespace korva {
 
 // The file a source reads, as the host told it when the source was opened: which
 // file it is (on POSIX hosts the device and inode, on Windows the volume's serial
-// number and the file index) and how many bytes it held, the most that reads give.
+// number and the file index), how many bytes it held, the most that reads give, and
+// when its bytes and the file itself last changed (in the host's own units), which a
+// rewrite in place moves, whatever size it leaves.
 struct FileAtOpen {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
 
   bool SameFileAs(const FileAtOpen& other) const {
     return volume == other.volume && file == other.file;
+  }
+  bool UnchangedSince(const FileAtOpen& other) const {
+    return modified == other.modified && changed == other.changed;
   }
 };
 

@@ -1,6 +1,7 @@
 // End-to-end runs of korva on a call log that the board changes while korva reads it
 // (a preloaded stand-in makes each change at a chosen moment): appended to, cut,
-// replaced by a rename, rewritten shorter in place; each while korva's one read has
+// replaced by a rename, rewritten in place (shorter, or to the same size); each while
+// korva's one read has
 // the log open, and after it has read the log, before it opens it again. Each run
 // must give what the three passes give over the log as each of them finds it: the
 // graph of the log as it was read, of the log as it became, or the error trap. POSIX
@@ -92,11 +93,18 @@ TEST_F(CallLogChangeTest, ARunGivesWhatTheThreePassesGiveOverTheLogAsEachFindsIt
     other += "padding\r\n";
   }
   const std::string shorter = LogWithTally(std::array<int, 24>{});
+  // The same bytes but for its answered calls, which say "answer": as many lines and
+  // bytes as the log, as `cp` over it leaves.
+  std::string unanswered = log;
+  for (std::size_t at; (at = unanswered.find("ANSWER")) != std::string::npos;) {
+    unanswered.replace(at, 6, "answer");
+  }
 
   const RunResult as_read = RunOnLog(log);
   const RunResult as_cut = RunOnLog(first_part);
   const RunResult of_other = RunOnLog(other_calls_log);
   const RunResult of_shorter = RunOnLog(shorter);
+  const RunResult of_unanswered = RunOnLog(unanswered);
   const RunResult trapped{kUpToTheLog + kErrorLines, "", 1};
   ASSERT_EQ(as_read.exit_status, 0);
   ASSERT_NE(as_read.graph, as_cut.graph);
@@ -105,27 +113,32 @@ TEST_F(CallLogChangeTest, ARunGivesWhatTheThreePassesGiveOverTheLogAsEachFindsIt
   const struct {
     const char* moment;
     const char* change;
+    const std::string& other_file;
     const RunResult& expected;
   } rows[] = {
       // Appended lines are never read.
-      {"reading", "append", as_read},
-      {"read", "append", as_read},
+      {"reading", "append", other, as_read},
+      {"read", "append", other, as_read},
       // Cut while read: the lines it had then. Cut after: fewer lines than counted.
-      {"reading", "cut", as_cut},
-      {"read", "cut", trapped},
+      {"reading", "cut", other, as_cut},
+      {"read", "cut", other, trapped},
       // Another file renamed over it: the lines counted, read from that file.
-      {"reading", "rename", of_other},
-      {"read", "rename", of_other},
+      {"reading", "rename", other, of_other},
+      {"read", "rename", other, of_other},
       // Rewritten shorter before the first byte was read: that log, read as it is.
       // Afterwards: fewer lines than counted.
-      {"reading", "rewrite", of_shorter},
-      {"read", "rewrite", trapped},
+      {"reading", "rewrite", shorter, of_shorter},
+      {"read", "rewrite", shorter, trapped},
+      // Rewritten in place to the same size: its time tells, and passes 2 and 3 read
+      // the log as it then is.
+      {"reading", "rewrite", unanswered, of_unanswered},
+      {"read", "rewrite", unanswered, of_unanswered},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.moment) + " " + row.change);
+    SCOPED_TRACE(std::string(row.moment) + " " + row.change + " " +
+                 std::to_string(row.other_file.size()));
     Write("out/graph.txt", kOldGraph);
-    const std::string other_file = row.change == std::string("rewrite") ? shorter : other;
-    RunResult got = RunChanging(log, row.moment, row.change, other_file, first_part.size());
+    RunResult got = RunChanging(log, row.moment, row.change, row.other_file, first_part.size());
     if (row.expected.exit_status != 0) {
       EXPECT_EQ(got.graph, kOldGraph) << "the old graph is left as it was";
       got.graph.clear();

@@ -34,11 +34,14 @@ class MemorySource final : public ByteSource {
     return source;
   }
 
-  // Stands for another file (one renamed over the first, say), or for a file that held
-  // `size_at_open` bytes when opened and gives only its bytes: one cut while read.
-  MemorySource& AsFile(std::uint64_t file, std::uint64_t size_at_open) {
+  // Stands for another file (one renamed over the first, say), for a file that held
+  // `size_at_open` bytes when opened and gives only its bytes (one cut while read), and
+  // for one whose bytes were changed at `modified` (rewritten in place).
+  MemorySource& AsFile(std::uint64_t file, std::uint64_t size_at_open,
+                       std::int64_t modified = 0) {
     file_.file = file;
     file_.size = size_at_open;
+    file_.modified = modified;
     return *this;
   }
 
@@ -73,7 +76,7 @@ class MemorySource final : public ByteSource {
   };
 
   Reading reading_;
-  FileAtOpen file_{1, 1, 0};
+  FileAtOpen file_{1, 1, 0, 0, 0};
   std::string path_;
 };
 

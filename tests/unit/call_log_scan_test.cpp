@@ -22,15 +22,18 @@ using testing::MemorySource;
 // the log was cut while it was read.
 struct LogAtOpen {
   LogAtOpen(std::string log_bytes, std::uint64_t file_number = 1,
-            std::optional<std::uint64_t> reported_size = std::nullopt)
+            std::optional<std::uint64_t> reported_size = std::nullopt,
+            std::int64_t modified_at = 0)
       : bytes(std::move(log_bytes)),
         file(file_number),
-        size_at_open(reported_size.value_or(bytes.size())) {}
+        size_at_open(reported_size.value_or(bytes.size())),
+        modified(modified_at) {}
   LogAtOpen(const char* log_bytes) : LogAtOpen(std::string(log_bytes)) {}
 
   std::string bytes;
   std::uint64_t file;
   std::uint64_t size_at_open;
+  std::int64_t modified;  // when its bytes last changed, in the host's units
 };
 
 // Another file renamed over the log.
@@ -51,7 +54,7 @@ struct ChangingLog {
       paths.push_back(path);
       const LogAtOpen& log = opens[std::min(paths.size(), opens.size()) - 1];
       auto source = std::make_unique<MemorySource>(log.bytes, chunk);
-      source->AsFile(log.file, log.size_at_open);
+      source->AsFile(log.file, log.size_at_open, log.modified);
       return source;
     };
   }
@@ -175,9 +178,19 @@ TEST(ScanCallLog, ALogChangedWhileItIsReadGivesWhatThreePassesWould) {
        3},
       {"replaced by a rename", {two_lines, {today_twice, kReplaced}}, !kFails, {3, 4}, 3},
       {"rewritten shorter", {two_lines, "x\r\n"}, kFails, {}, 2},
-      // Bytes rewritten in place, the size kept: nothing tells them from a rewrite
-      // after the run, which is what the tally shows.
-      {"rewritten in place", {two_lines, "12-25 07:00 ANSWER\r\ny\r\n"}, !kFails, {1}, 2},
+      // Bytes rewritten in place, the size kept: the file's time tells it, and passes 2
+      // and 3 read the log as it is then. Only a rewrite that put the times back looks
+      // like one after the run, which is what the tally shows then.
+      {"rewritten in place",
+       {two_lines, {"12-25 07:00 ANSWER\r\ny\r\n", 1, std::nullopt, 1}},
+       !kFails,
+       {7},
+       3},
+      {"rewritten in place, its times put back",
+       {two_lines, "12-25 07:00 ANSWER\r\ny\r\n"},
+       !kFails,
+       {1},
+       2},
   };
   for (const auto& row : rows) {
     ChangingLog changing{row.opens};

@@ -19,6 +19,10 @@
 namespace korva {
 namespace {
 
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 class FileReader final : public ByteSource {
  public:
   // The read goes no further than the size the file had when it was opened: lines
@@ -31,7 +35,8 @@ class FileReader final : public ByteSource {
     descriptor_ = inputs.Open(walked, info);
     end_ = info.st_size;
     opened_ = FileAtOpen{static_cast<std::uint64_t>(info.st_dev),
-                         static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(end_)};
+                         static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(end_),
+                         Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
     // Read from its first byte to its last once: a log not in the page cache is read
     // ahead further. Advice only, so its result is not looked at: a host that takes
     // none reads the log all the same.

@@ -20,9 +20,14 @@ class FileReader final : public ByteSource {
     }
     left_ = static_cast<ULONGLONG>(size.QuadPart);
     const FileIdentity identity = IdentityOf(FileInformation(file_.Get(), path_));
+    FILE_BASIC_INFO times{};
+    if (GetFileInformationByHandleEx(file_.Get(), FileBasicInfo, &times, sizeof times) == 0) {
+      const DWORD error = GetLastError();
+      throw SystemFailure(error, "cannot look at", path_);
+    }
     opened_ = FileAtOpen{identity.volume,
                          static_cast<std::uint64_t>(identity.index_high) << 32 | identity.index_low,
-                         left_};
+                         left_, times.LastWriteTime.QuadPart, times.ChangeTime.QuadPart};
   }
 
   std::size_t Read(char* buffer, std::size_t size) override {
