@@ -48,7 +48,8 @@ CommandLine CheckCommand(const std::vector<Text>& arguments) {
   }
   command.day = ParseDay(arguments[2]);
   if (!command.day) {
-    return UsageError(Text(kDayForm) + ", not \"" + VisibleText(arguments[2]) + "\"");
+    return UsageError(Text(kDayForm) + ", not \"" + ShownInReason(VisibleText(arguments[2])) +
+                      "\"");
   }
   return command;
 }
@@ -87,7 +88,7 @@ CommandLine ParseCommandLine(const std::vector<Text>& arguments) {
     return UsageError("--day is taken only after --check: korva --check --day M-DD");
   } else if (first.compare(0, 2, "--") == 0) {
     // A mistyped option must not pass for no option at all: that would be a full run.
-    return UsageError("unknown option \"" + VisibleText(first) + "\"");
+    return UsageError("unknown option \"" + ShownInReason(VisibleText(first)) + "\"");
   }
   return command;
 }

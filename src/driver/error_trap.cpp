@@ -7,6 +7,13 @@
 #include "text/run_failure.h"
 
 namespace korva {
+namespace {
+
+// The longest reason shown whole: a few lines of a terminal, the longest reason korva
+// gives of names of a usual length.
+constexpr std::size_t kLongestReason = 600;
+
+}  // namespace
 
 void ErrorTrap::PrintErrorLines(Console& console) {
   CentreLine(console, "ERROR!  There is SOME error!  Please be sure that");
@@ -51,12 +58,14 @@ int ErrorTrap::Guard(const std::function<void()>& phases,
   if (quiet_when_closed && console_.ReaderGone()) {
     return kAfterFailure;
   }
+  // However long the values it names, the reason stays one line a person can read.
+  const Text shown = ShownInReason(VisibleText(reason), kLongestReason);
   try {
     failure_lines(console_);
-    console_.WriteReasonLine(VisibleText(reason));
+    console_.WriteReasonLine(shown);
   } catch (const RunFailure& failure) {
     if (quiet_when_closed && console_.ReaderGone()) {
-      console_.WriteReasonLine(VisibleText(reason));  // what failed before the reader went
+      console_.WriteReasonLine(shown);  // what failed before the reader went
     } else {
       console_.ReportFailure(VisibleText(failure.what()));
     }

@@ -59,6 +59,17 @@ Text AsWrittenLine(const Text& line) {
   return line + "\r\n";
 }
 
+Text ShownInReason(const Text& value, std::size_t most) {
+  if (value.size() <= most) {
+    return value;
+  }
+  const std::size_t head = most / 2;
+  const std::size_t tail = most / 4;
+  const std::size_t cut = value.size() - head - tail;
+  return value.substr(0, head) + "[... " + NumberText(cut) + " bytes cut ...]" +
+         value.substr(value.size() - tail);
+}
+
 Text VisibleText(const Text& text) {
   static const char kHexDigits[] = "0123456789abcdef";
   Text visible;

@@ -36,6 +36,12 @@ std::int64_t NearestWhole(double value);
 // A written line: its bytes, then CR LF.
 Text AsWrittenLine(const Text& line);
 
+// `value` as a reason names it: whole where it is at most `most` bytes, else its start
+// and its end with what was cut between them said ("[... 99880 bytes cut ...]"), so
+// that a name of any length leaves the reason one readable line that still shows
+// where the name begins and how it ends.
+Text ShownInReason(const Text& value, std::size_t most = 160);
+
 // The text with every byte below 32 and byte 127 written out ("\r", "\n", "\t",
 // else "\x" and two hex digits), so that a name from a file shows on one line and
 // can be told apart from its neighbours. Bytes above 127 stay.

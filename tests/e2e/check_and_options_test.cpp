@@ -123,6 +123,28 @@ TEST_F(CheckAndOptionsTest, AnUnknownOptionIsRefusedBeforeAnythingIsRead) {
   }
 }
 
+TEST_F(CheckAndOptionsTest, AValueOfAnyLengthLeavesTheReasonOneReadableLine) {
+  // An argument of 100 kB, and a graph directory of 100 kB in KORVA.CTL: the reason names
+  // each by its start and its end, and says how much it leaves out.
+  const std::string huge = "--" + std::string(100000, 'x');
+  const Outcome option = RunWith({huge});
+  EXPECT_EQ(option.exit_status, 2);
+  EXPECT_LT(option.standard_error.size(), 400u);
+  EXPECT_NE(option.standard_error.find("bytes cut ...]"), std::string::npos);
+
+  BoardLines lines;
+  lines.graph_directory = std::string(100000, 'd');
+  Write("KORVA.CTL", lines.File());
+  const Outcome run = Run();
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_LT(run.standard_error.size(), 700u);
+  EXPECT_EQ(run.standard_error.compare(0, 34, "korva: the progress line \"Creating"), 0)
+      << run.standard_error.substr(0, 200);
+  EXPECT_NE(run.standard_error.find("bytes cut ...]"), std::string::npos);
+  EXPECT_NE(run.standard_error.find("or the graph directory (line 2)"), std::string::npos)
+      << "the end of the reason, what to do, is kept";
+}
+
 TEST_F(CheckAndOptionsTest, EveryOtherArgumentIsTheBoardSoftwaresOwn) {
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{

@@ -81,5 +81,24 @@ TEST(VisibleText, WritesOutControlBytesAndKeepsTheRest) {
   }
 }
 
+TEST(ShownInReason, CutsALongValueBetweenItsStartAndItsEndAndSaysHowMuch) {
+  const std::string start(80, 's');
+  const std::string end(40, 'e');
+  const struct {
+    std::string value;
+    std::string shown;
+  } rows[] = {
+      {"", ""},
+      {"graphs/GRAPH.TXT", "graphs/GRAPH.TXT"},
+      {std::string(160, 'x'), std::string(160, 'x')},
+      {start + std::string(40, 'm') + end, start + std::string(40, 'm') + end},
+      {start + std::string(41, 'm') + end, start + "[... 41 bytes cut ...]" + end},
+      {start + std::string(99880, 'm') + end, start + "[... 99880 bytes cut ...]" + end},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(ShownInReason(row.value), row.shown) << row.value.size();
+  }
+}
+
 }  // namespace
 }  // namespace korva

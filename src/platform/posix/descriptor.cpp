@@ -42,8 +42,9 @@ Text ErrorText(int error) {
   return text;
 }
 
+// A path of any length leaves the reason a readable line.
 RunFailure SystemFailure(int error, const Text& what, const Text& path) {
-  return RunFailure(what + " " + path + ": " + ErrorText(error));
+  return RunFailure(what + " " + ShownInReason(path) + ": " + ErrorText(error));
 }
 
 int WriteWhole(int descriptor, const Text& bytes) {

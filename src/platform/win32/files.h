@@ -30,8 +30,9 @@ Text ErrorText(DWORD error);
 
 // `error` is GetLastError() taken right after the failed call, before anything else
 // could change it.
+// A path of any length leaves the reason a readable line.
 inline RunFailure SystemFailure(DWORD error, const Text& what, const Text& path) {
-  return RunFailure(what + " " + path + ": " + ErrorText(error));
+  return RunFailure(what + " " + ShownInReason(path) + ": " + ErrorText(error));
 }
 
 // A text in UTF-16 and back, through code page 437.
