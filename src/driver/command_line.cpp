@@ -35,21 +35,29 @@ CommandLine UsageError(const Text& complaint) {
   return command;
 }
 
-// --check, then perhaps --day and its day; what follows them is ignored.
+// Whether `argument` is `option` with its value joined by "=" ("--day=3-05").
+bool JoinsItsValue(const Text& argument, const Text& option) {
+  return argument.compare(0, option.size() + 1, option + "=") == 0;
+}
+
+// --check, then perhaps --day and its day, as the next argument or after "=";
+// what follows them is ignored.
 CommandLine CheckCommand(const std::vector<Text>& arguments) {
   CommandLine command;
   command.task = Task::kCheck;
-  if (arguments.size() < 2 || arguments[1] != kDayOption) {
+  const Text second = arguments.size() < 2 ? Text() : arguments[1];
+  const bool joined = JoinsItsValue(second, kDayOption);
+  if (second != kDayOption && !joined) {
     return command;
   }
   const char kDayForm[] = "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24";
-  if (arguments.size() < 3) {
+  if (!joined && arguments.size() < 3) {
     return UsageError(kDayForm);
   }
-  command.day = ParseDay(arguments[2]);
+  const Text day = joined ? second.substr(kDayOption.size() + 1) : arguments[2];
+  command.day = ParseDay(day);
   if (!command.day) {
-    return UsageError(Text(kDayForm) + ", not \"" + ShownInReason(VisibleText(arguments[2])) +
-                      "\"");
+    return UsageError(Text(kDayForm) + ", not \"" + ShownInReason(VisibleText(day)) + "\"");
   }
   return command;
 }
@@ -84,7 +92,7 @@ CommandLine ParseCommandLine(const std::vector<Text>& arguments) {
     command.task = Task::kHelp;
   } else if (first == kVersionOption) {
     command.task = Task::kVersion;
-  } else if (first == kDayOption) {
+  } else if (first == kDayOption || JoinsItsValue(first, kDayOption)) {
     return UsageError("--day is taken only after --check: korva --check --day M-DD");
   } else if (first.compare(0, 2, "--") == 0) {
     // A mistyped option must not pass for no option at all: that would be a full run.

@@ -13,7 +13,8 @@ const std::vector<OptionDescription>& Options() {
         "that leaves nothing behind, and writes nothing else"}},
       {{kDayOption},
        "M-DD",
-       {"after --check: the graph of that day (3-05 or 03-05), not", "today's"}},
+       {"after --check: the graph of that day (3-05 or 03-05), not",
+        "today's; --day=3-05 is the same"}},
       {{kHelpOption, kShortHelpOption}, "", {"show this text"}},
       {{kVersionOption}, "", {"show korva's version"}},
   };

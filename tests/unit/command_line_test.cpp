@@ -45,6 +45,18 @@ TEST(ParseCommandLine, TakesTheFirstArgumentAsTheOnlyOption) {
       {{"--check", "--day", "13-05"},
        Task::kUsageError,
        "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24, not \"13-05\""},
+      {{"--check", "--day="},
+       Task::kUsageError,
+       "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24, not \"\""},
+      {{"--check", "--day=12-32"},
+       Task::kUsageError,
+       "--day takes a day as M-DD or MM-DD, such as 3-05 or 12-24, not \"12-32\""},
+      {{"--day=3-05"},
+       Task::kUsageError,
+       "--day is taken only after --check: korva --check --day M-DD"},
+      // Only "--day" itself, or with "=", takes a day; any other word after --check is
+      // ignored, as before.
+      {{"--check", "--days=3-05"}, Task::kCheck, ""},
   };
   for (const auto& row : rows) {
     const CommandLine command = ParseCommandLine(row.arguments);
@@ -55,12 +67,17 @@ TEST(ParseCommandLine, TakesTheFirstArgumentAsTheOnlyOption) {
   }
 }
 
-TEST(ParseCommandLine, GivesTheCheckItsDay) {
-  const CommandLine command = ParseCommandLine({"--check", "--day", "3-05", "ignored"});
-  EXPECT_EQ(command.task, Task::kCheck);
-  ASSERT_TRUE(command.day);
-  EXPECT_EQ(command.day->month, 3);
-  EXPECT_EQ(command.day->day, 5);
+TEST(ParseCommandLine, GivesTheCheckItsDayAsTheNextArgumentOrAfterAnEqualsSign) {
+  for (const std::vector<Text>& arguments :
+       std::vector<std::vector<Text>>{{"--check", "--day", "3-05", "ignored"},
+                                      {"--check", "--day=3-05", "ignored"},
+                                      {"--check", "--day=03-05"}}) {
+    const CommandLine command = ParseCommandLine(arguments);
+    EXPECT_EQ(command.task, Task::kCheck) << arguments[1];
+    ASSERT_TRUE(command.day) << arguments[1];
+    EXPECT_EQ(command.day->month, 3);
+    EXPECT_EQ(command.day->day, 5);
+  }
 }
 
 TEST(ParseDay, TakesMonthAndDayOfAnyYear) {
