@@ -388,9 +388,11 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
     for (std::size_t line = 1; line < note.size(); ++line) {
       note[line] = std::string(8, ' ') + note[line];
     }
-    EXPECT_NE(outcome.standard_output.find(kHostLineEnd + Lines(note)), std::string::npos)
+    EXPECT_NE(NotesUnwrapped(outcome.standard_output).find(kHostLineEnd + Lines(note)),
+              std::string::npos)
         << Lines(note) << "\nnot in\n"
         << outcome.standard_output;
+    EXPECT_EQ(WidestNoteLine(outcome.standard_output), std::string()) << "wider than 80 columns";
     EXPECT_EQ(outcome.exit_status, 0);
   }
   // Four calls in one hour are a quiet board's early morning, not a log written another
@@ -416,11 +418,12 @@ TEST_F(CheckAndOptionsTest, CheckTellsAControlFileWithDoubledCarriageReturns) {
                 Lines({"   2  graph directory    \"\"", "   3  log directory      \"out\""})),
             std::string::npos)
       << outcome.standard_output;
-  EXPECT_NE(outcome.standard_output.find(Lines(
-                {"  Note: KORVA.CTL has lines that end in CR CR LF, as a fix for LF line ends "
-                 "gives when it runs twice: korva reads CR CR LF as two line ends, so line 2 "
-                 "is read empty and every line after it one place down; give each line one CR "
-                 "LF (sed -i 's/\\r*$/\\r/' KORVA.CTL does)"})),
+  EXPECT_NE(NotesUnwrapped(outcome.standard_output)
+                .find(Lines(
+                    {"  Note: KORVA.CTL has lines that end in CR CR LF, as a fix for LF line ends "
+                     "gives when it runs twice: korva reads CR CR LF as two line ends, so line 2 "
+                     "is read empty and every line after it one place down; give each line one CR "
+                     "LF (sed -i 's/\\r*$/\\r/' KORVA.CTL does)"})),
             std::string::npos);
   EXPECT_EQ(outcome.exit_status, 1) << "the log is not in \"out\"";
 }

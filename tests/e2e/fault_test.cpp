@@ -227,10 +227,12 @@ TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
               kBanner.size() + kProgress.size() + 4 + Golden("rusty_modem.txt").size());
     EXPECT_EQ(outcome.exit_status, 0);
     const Outcome check = RunKorvaWithArguments(board_, {"--check"}, row);
-    EXPECT_NE(check.standard_output.find("  Note: the time zone file "), std::string::npos)
+    EXPECT_NE(NotesUnwrapped(check.standard_output).find("  Note: the time zone file "),
+              std::string::npos)
         << check.standard_output;
-    EXPECT_NE(check.standard_output.find(" is a named pipe, so the time zone is UTC"),
-              std::string::npos);
+    EXPECT_NE(
+        NotesUnwrapped(check.standard_output).find(" is a named pipe, so the time zone is UTC"),
+        std::string::npos);
     EXPECT_EQ(check.exit_status, 0);
   }
 }

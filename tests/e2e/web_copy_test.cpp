@@ -67,7 +67,7 @@ TEST_F(WebCopyTest, ALine14ThatNamesNoWebCopyIsANoteOfTheBoards) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
   const Outcome check = RunWith({"--check"});
-  const std::string& report = check.standard_output;
+  const std::string report = NotesUnwrapped(check.standard_output);
   EXPECT_NE(report.find("  14  web copy           \"called by the sysop on Sundays\": no web copy"),
             std::string::npos)
       << report;

@@ -114,6 +114,54 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
+namespace {
+
+const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
+
+}  // namespace
+
+// The report with each note's wrapped lines joined again: a line of a note's text
+// stands under it after 8 spaces, where a line laid out already (a log line, carets)
+// stands after more.
+std::string NotesUnwrapped(const std::string& report) {
+  std::vector<std::string> lines;
+  bool in_note = false;
+  for (std::size_t begin = 0; begin < report.size();) {
+    const std::size_t end = report.find(kHostLineEnd, begin);
+    const std::string line = report.substr(begin, end - begin);
+    begin = end == std::string::npos ? report.size() : end + kHostLineEnd.size();
+    const bool continued = in_note && line.compare(0, 8, std::string(8, ' ')) == 0 &&
+                           line.size() > 8 && line[8] != ' ';
+    if (continued) {
+      lines.back() += " " + line.substr(8);
+      continue;
+    }
+    in_note = line.compare(0, 8, "  Note: ") == 0;
+    lines.push_back(line);
+  }
+  std::string text;
+  for (const std::string& kept : lines) {
+    text += kept + kHostLineEnd;
+  }
+  return text;
+}
+
+// The first line of a note wider than a terminal's 80 columns, or an empty text.
+std::string WidestNoteLine(const std::string& report) {
+  bool in_note = false;
+  for (std::size_t begin = 0; begin < report.size();) {
+    const std::size_t end = report.find(kHostLineEnd, begin);
+    const std::string line = report.substr(begin, end - begin);
+    begin = end == std::string::npos ? report.size() : end + kHostLineEnd.size();
+    in_note = line.compare(0, 8, "  Note: ") == 0 ||
+              (in_note && line.compare(0, 8, std::string(8, ' ')) == 0);
+    if (in_note && line.size() > 80 && line.find(' ', 10) != std::string::npos) {
+      return line;
+    }
+  }
+  return std::string();
+}
+
 std::string InterpreterStandIn() {
   const std::string built = KORVA_INTERPRETER_STAND_IN;
   return built.empty() ? built : fs::absolute(built).make_preferred().string();

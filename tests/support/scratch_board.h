@@ -89,6 +89,15 @@ std::string Golden(const std::string& name);
 // The bytes with every CR taken out: a file as a Unix tool would have saved it.
 std::string WithoutCarriageReturns(std::string text);
 
+// A --check report with each note's wrapped lines joined again into one: the lines of
+// its text stand under it after 8 spaces, where a line laid out already (a log line,
+// carets) stands after more.
+std::string NotesUnwrapped(const std::string& report);
+
+// The first line of a note wider than a terminal's 80 columns (but for a word too long
+// for any line), or an empty text.
+std::string WidestNoteLine(const std::string& report);
+
 // The Windows tests' stand-in for the command interpreter (support/
 // interpreter_stand_in_win32.cpp), named in full so that COMSPEC finds it from any
 // drive; empty on POSIX hosts, which have none.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/centre_line.h"
+#include "driver/report_lines.h"
 #include "driver/run_phases.h"
 #include "text/run_failure.h"
 
@@ -42,6 +43,39 @@ TEST(CheckedDisplayCommand, AllowsAtMost124Bytes) {
   EXPECT_EQ(CheckedDisplayCommand(Named(std::string(18, 'n'), std::string(100, 'd'))).size(), 124u);
   EXPECT_THROW(CheckedDisplayCommand(Named(std::string(19, 'n'), std::string(100, 'd'))),
                RunFailure);
+}
+
+TEST(AddNotes, WrapsEachNoteAt80ColumnsOnASpaceOutsideQuotes) {
+  const std::string seventy(70, 'w');
+  const struct {
+    const char* what;
+    std::string note;
+    std::vector<std::string> lines;
+  } rows[] = {
+      {"a short note", "a note", {"  Note: a note"}},
+      {"a note of two lines",
+       "one two three four five six seven eight nine ten eleven twelve thirteen fourteen "
+       "fifteen",
+       {"  Note: one two three four five six seven eight nine ten eleven twelve thirteen",
+        "        fourteen fifteen"}},
+      {"a value in quotes keeps its spaces",
+       "line 11, the hour label colour, \"  BLUE \" has 3 spaces around BLUE: \"a b c d\"",
+       {"  Note: line 11, the hour label colour, \"  BLUE \" has 3 spaces around BLUE:",
+        "        \"a b c d\""}},
+      {"a word too long for a line stands alone",
+       "see " + seventy + seventy + " there",
+       {"  Note: see", "        " + seventy + seventy, "        there"}},
+      {"a line laid out already is kept",
+       std::string("one answered line:") + kNoteLineBreak + "  \"12-24 14:07\"" + kNoteLineBreak +
+           "   ^^ read as hour 14",
+       {"  Note: one answered line:", "          \"12-24 14:07\"",
+        "           ^^ read as hour 14"}},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> lines;
+    AddNotes(lines, {row.note});
+    EXPECT_EQ(lines, row.lines) << row.what;
+  }
 }
 
 }  // namespace
