@@ -7,7 +7,9 @@
 #include "driver/check_report.h"
 #include "driver/error_trap.h"
 #include "driver/output_report.h"
+#include "driver/report_lines.h"
 #include "driver/run_phases.h"
+#include "driver/unattended_report.h"
 #include "platform/dry_host.h"
 
 namespace korva {
@@ -21,7 +23,10 @@ class CheckWorld final : public PhaseWorld {
   CheckWorld(DryHost& host, bool day_given)
       : host_(host), console_(host.Terminal()), day_given_(day_given) {}
 
-  void Begin() override { PrintLine(CheckTitle(host_.CurrentFolder())); }
+  void Begin() override {
+    PrintLine(CheckTitle(host_.CurrentFolder()));
+    PrintLines(CheckedAsLines(host_.UserShown(), host_.FolderNotPassed()));
+  }
   void WaitingForBoard() override {
     waited_ = true;
     PrintLine("Another run holds the board: waiting for it, " + NumberText(kMostBoardWaitSeconds) +
@@ -35,7 +40,15 @@ class CheckWorld final : public PhaseWorld {
   void ControlFileRead(const ControlFile& control) override {
     settings_ = control.settings;
     PrintLine("");
-    PrintLines(ControlFileReport(control));
+    std::vector<Text> lines = ControlFileReport(control);
+    AddNotes(lines, FoldersOutsideTheBoardNotes(host_.CurrentFolder(),
+                                                host_.FolderInFull(settings_.graph_directory),
+                                                host_.FolderInFull(settings_.log_directory)));
+    PrintLines(lines);
+  }
+  void ControlFileCut(const ControlFile& control) override {
+    PrintLine("");
+    PrintLines(CutControlFileReport(control));
   }
   void Progress(const Text&) override {}
   // The log is read once more, line by line as the line rule gives them, for what the

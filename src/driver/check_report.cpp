@@ -191,7 +191,8 @@ std::vector<Text> EncodingNotes(const ControlLines& read) {
     if (HoldsLineFeeds(line)) {
       notes.push_back(
           "KORVA.CTL has lines that end in LF alone: korva needs CR LF, and takes each such "
-          "LF as part of a line");
+          "LF as part of a line; " +
+          Text(kLineEndFix));
       break;
     }
   }
@@ -228,6 +229,17 @@ std::vector<Text> ControlFileReport(const ControlFile& control) {
                     (wanted ? ": a web copy too" : ": no web copy"));
   }
   AddNotes(lines, ControlFileNotes(control));
+  return lines;
+}
+
+std::vector<Text> CutControlFileReport(const ControlFile& control) {
+  std::vector<Text> lines = {"KORVA.CTL, line by line, as korva reads it:"};
+  for (std::size_t index = 0; index < control.lines_read; ++index) {
+    lines.push_back(ReportLabel(index) + Quoted(control.lines[index]));
+  }
+  lines.push_back("      (KORVA.CTL ends here, after line " + NumberText(control.lines_read) +
+                  " of " + NumberText(kControlLineCount) + ")");
+  AddNotes(lines, EncodingNotes(control.lines));
   return lines;
 }
 

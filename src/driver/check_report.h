@@ -15,6 +15,11 @@ namespace korva {
 // value as the run takes it, then the notes.
 std::vector<Text> ControlFileReport(const ControlFile& control);
 
+// The report's lines on a control file that ends before its 13th line: each line there
+// is with its meaning and its value as read, where the file ends, and the notes on what
+// was read (LF line ends, and how to convert them).
+std::vector<Text> CutControlFileReport(const ControlFile& control);
+
 // The notes on the control file, one text per note, in the order of the file's lines.
 std::vector<Text> ControlFileNotes(const ControlFile& control);
 

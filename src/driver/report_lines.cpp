@@ -16,7 +16,9 @@ namespace {
 
 const Text kNoteStart = "  Note: ";
 
-// `text` cut at its spaces outside double quotes: where a line may break.
+// `text` cut at its spaces outside double quotes: where a line may break. A command's
+// option ("-i") goes with the word before it, so that a command a note gives is never
+// broken between the two.
 std::vector<Text> Words(const Text& text) {
   std::vector<Text> words(1);
   bool quoted = false;
@@ -24,6 +26,9 @@ std::vector<Text> Words(const Text& text) {
     quoted = quoted != (byte == '"');
     if (byte == ' ' && !quoted) {
       words.emplace_back();
+    } else if (byte == '-' && words.back().empty() && words.size() > 1) {
+      words.pop_back();
+      words.back() += " -";
     } else {
       words.back() += byte;
     }

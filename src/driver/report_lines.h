@@ -26,7 +26,8 @@ constexpr std::size_t kReportColumns = 80;
 
 // The notes as report lines: "  Note: " before each, its further lines beneath, each
 // wrapped at kReportColumns where a space outside double quotes allows (a value in
-// quotes keeps its spaces, and a word too long for a line stands alone on one).
+// quotes keeps its spaces, a command keeps its options, and a word too long for a line
+// stands alone on one).
 void AddNotes(std::vector<Text>& lines, const std::vector<Text>& notes);
 
 }  // namespace korva

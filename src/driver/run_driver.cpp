@@ -25,6 +25,7 @@ class RunWorld final : public PhaseWorld {
   void WaitingForBoard() override {}
   void BoardTaken() override {}
   void ControlFileRead(const ControlFile&) override {}
+  void ControlFileCut(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(console_, progress_text); }
   void CallLogScanned(const ControlSettings&, CalendarDay, const HourTally&) override {}
   void GraphFileOpened(GraphKind) override {}

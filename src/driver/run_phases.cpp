@@ -49,10 +49,15 @@ void RequireRegularFile(Host& host, const Text& path, const Text& what, const Te
   }
 }
 
-ControlFile ReadControlFileOf(Host& host) {
+ControlFile ReadControlFileOf(Host& host, PhaseWorld& world) {
   RequireRegularFile(host, kControlFileName, "the control file",
                      "korva runs in the board's folder, the one that holds KORVA.CTL");
-  return ReadControlFile(*host.OpenInput(kControlFileName));
+  ControlFile control = ReadControlLines(*host.OpenInput(kControlFileName));
+  if (control.lines_read < kControlLineCount) {
+    world.ControlFileCut(control);
+  }
+  RequireWholeControlFile(control);
+  return control;
 }
 
 // How reasons name the graph directory: its text and the line of KORVA.CTL it is.
@@ -145,12 +150,12 @@ void RefuseAWebCopyOfAnotherFilesName(const ControlSettings& settings) {
 constexpr int kMostLockings = 10;
 
 ControlFile ReadWhileHeld(Host& host, PhaseWorld& world) {
-  ControlSettings settings = ReadControlFileOf(host).settings;
+  ControlSettings settings = ReadControlFileOf(host, world).settings;
   for (int locking = 1;; ++locking) {
     const std::vector<Text> paths = GraphFilePaths(settings);
     host.LockBoard(paths, GraphDirectoryNamed(settings.graph_directory),
                    [&world] { world.WaitingForBoard(); });
-    ControlFile control = ReadControlFileOf(host);
+    ControlFile control = ReadControlFileOf(host, world);
     if (GraphFilePaths(control.settings) == paths) {
       world.BoardTaken();
       return control;

@@ -30,6 +30,8 @@ class PhaseWorld {
   virtual void BoardTaken() = 0;
   // KORVA.CTL has been read.
   virtual void ControlFileRead(const ControlFile& control) = 0;
+  // KORVA.CTL ends before its 13th line: what there is of it, before the run fails.
+  virtual void ControlFileCut(const ControlFile& as_far_as_it_goes) = 0;
   // The progress text, which fits one screen line.
   virtual void Progress(const Text& progress_text) = 0;
   // The call log has been scanned for `day`.

@@ -46,6 +46,18 @@ Text DryHost::CurrentFolder() {
   return machine_.CurrentFolder();
 }
 
+Text DryHost::FolderInFull(const Text& dos_path) {
+  return machine_.FolderInFull(dos_path);
+}
+
+Text DryHost::UserShown() {
+  return machine_.UserShown();
+}
+
+Text DryHost::FolderNotPassed() {
+  return machine_.FolderNotPassed();
+}
+
 Text DryHost::HostPath(const Text& dos_path) {
   return machine_.HostPath(dos_path);
 }

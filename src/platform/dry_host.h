@@ -23,6 +23,9 @@ class DryHost final : public Host {
   CalendarDay Today() override;
   Text TimeZoneNote() override;
   Text CurrentFolder() override;
+  Text FolderInFull(const Text& dos_path) override;
+  Text UserShown() override;
+  Text FolderNotPassed() override;
   Text HostPath(const Text& dos_path) override;
   PathProbe ProbePath(const Text& dos_path) override;
   std::unique_ptr<ByteSource> OpenInput(const Text& dos_path) override;

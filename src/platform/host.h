@@ -47,6 +47,19 @@ class Host {
   // The current directory as the host names it in full, the folder every relative DOS
   // path starts from; empty when the host cannot name it (it was removed meanwhile).
   virtual Text CurrentFolder() = 0;
+  // The folder a DOS path names, in full and after its links, as the host resolves it,
+  // for telling whether it lies inside the board's folder, to which the package's
+  // systemd unit confines a run; empty where it cannot be resolved (the folder is
+  // missing, or one on the way may not be passed), or the host runs no such unit.
+  virtual Text FolderInFull(const Text& dos_path) = 0;
+  // The user korva runs as, as reasons name it: "bbs (uid 997)".
+  virtual Text UserShown() = 0;
+  // The first folder on the way from the root to the current one that the user korva
+  // runs as may not pass, with its owner and mode ("/home/sysop, sysop (uid 1000)'s of
+  // mode 750"); empty where there is none, or the host cannot tell. A run started there
+  // as that user (a unit's WorkingDirectory=, a cron line's cd) fails before korva
+  // starts, whatever the current folder lets a process that is in it already do.
+  virtual Text FolderNotPassed() = 0;
   // The host path the DOS path names, matched against existing files as the host
   // requires: the path that opening it would use.
   virtual Text HostPath(const Text& dos_path) = 0;

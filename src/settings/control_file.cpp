@@ -33,7 +33,7 @@ namespace {
                     : "the control file KORVA.CTL ends after line " + NumberText(lines_read) +
                           " of " + NumberText(kControlLineCount);
   if (line_feeds_seen) {
-    reason += "; its lines end in LF alone, and korva needs CR LF";
+    reason += "; its lines end in LF alone, and korva needs CR LF: " + Text(kLineEndFix);
   }
   throw RunFailure(reason);
 }
@@ -72,23 +72,37 @@ Text ControlFileLineFilling(Text ControlSettings::*field) {
   return LineFilling(field) + " of KORVA.CTL";
 }
 
-ControlFile ReadControlFile(ByteSource& file) {
+ControlFile ReadControlLines(ByteSource& file) {
   LineReader reader(file);
   ControlFile control;
-  bool line_feeds_seen = false;
-  for (std::size_t index = 0; index < kControlLineCount; ++index) {
-    if (reader.AtEnd()) {
-      FailShortFile(index, line_feeds_seen);
-    }
-    control.lines[index] = reader.ReadTextLine();
-    control.line_ends[index] = reader.LastLineEnd();
-    line_feeds_seen = line_feeds_seen || HoldsLineFeeds(control.lines[index]);
+  for (; control.lines_read < kControlLineCount && !reader.AtEnd(); ++control.lines_read) {
+    control.lines[control.lines_read] = reader.ReadTextLine();
+    control.line_ends[control.lines_read] = reader.LastLineEnd();
   }
   control.settings = SettingsFromLines(control.lines);
+  if (control.lines_read < kControlLineCount) {
+    return control;
+  }
   if (!reader.AtEnd()) {
     control.line_14 = reader.ReadTextLine();
     control.settings.web_file_name = *control.line_14;
   }
+  return control;
+}
+
+void RequireWholeControlFile(const ControlFile& control) {
+  if (control.lines_read < kControlLineCount) {
+    bool line_feeds_seen = false;
+    for (std::size_t index = 0; index < control.lines_read; ++index) {
+      line_feeds_seen = line_feeds_seen || HoldsLineFeeds(control.lines[index]);
+    }
+    FailShortFile(control.lines_read, line_feeds_seen);
+  }
+}
+
+ControlFile ReadControlFile(ByteSource& file) {
+  ControlFile control = ReadControlLines(file);
+  RequireWholeControlFile(control);
   return control;
 }
 

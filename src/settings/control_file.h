@@ -80,6 +80,7 @@ using ControlLineEnds = std::array<LineEnd, kControlLineCount>;
 // The control file as read: its lines, how each ended, line 14 where it has one, and
 // the settings they give.
 struct ControlFile {
+  std::size_t lines_read = 0;  // fewer than 13 where the file ends too soon
   ControlLines lines;
   ControlLineEnds line_ends{};
   std::optional<Text> line_14;
@@ -91,6 +92,18 @@ struct ControlFile {
 // read. A file that ends before its 13th line has begun is a RunFailure. No line's
 // content is ever a failure.
 ControlFile ReadControlFile(ByteSource& file);
+
+// What ReadControlFile reads, as far as the file goes: `lines_read` says how far, the
+// lines after it empty.
+ControlFile ReadControlLines(ByteSource& file);
+
+// The RunFailure of a control file that ends before its 13th line, saying why where it
+// can: LF line ends, and how to convert them.
+void RequireWholeControlFile(const ControlFile& control);
+
+// How an operator gives a control file with LF line ends the CR LF korva needs.
+inline const char kLineEndFix[] =
+    "convert them (unix2dos KORVA.CTL, or sed -i 's/\\r*$/\\r/' KORVA.CTL)";
 
 // Each line normalised into its field, as the layout says.
 ControlSettings SettingsFromLines(const ControlLines& lines);

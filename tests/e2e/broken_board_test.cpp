@@ -160,7 +160,8 @@ TEST_F(BrokenBoardTest, TheControlFileAndTheProgressLine) {
        [good](BrokenBoardTest& board) { board.Write("KORVA.CTL", WithoutCarriageReturns(good)); },
        kBanner + kErrorLines,
        "the control file KORVA.CTL ends after line 1 of 13; its lines end in LF alone, and "
-       "korva needs CR LF",
+       "korva needs CR LF: convert them (unix2dos KORVA.CTL, or sed -i 's/\\r*$/\\r/' "
+       "KORVA.CTL)",
        "",
        Hosts::kBoth},
       {"a progress line of 82 bytes", wide_progress, kNothing, kBanner + kErrorLines,
@@ -328,11 +329,12 @@ TEST_F(BrokenBoardTest, ANameInMixedCaseInAFolderKorvaMayNotList) {
 // A file system of a few files mounted over a folder of the board, as long as it lives.
 class SmallFileSystem {
  public:
-  SmallFileSystem(const std::string& folder, int most_files, const char* size = "64k")
+  SmallFileSystem(const std::string& folder, int most_files, const char* size = "64k",
+                  unsigned long flags = 0)
       : folder_(folder) {
     const std::string options =
         std::string("size=") + size + ",nr_inodes=" + std::to_string(most_files);
-    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", flags, options.c_str()) == 0;
   }
   ~SmallFileSystem() {
     if (mounted_) {
@@ -398,6 +400,30 @@ TEST_F(BrokenBoardTest, AGraphFolderWithNoRoomForANewFile) {
       Needs::kNothing,
       [](BrokenBoardTest& board) { EXPECT_EQ(board.Read("out/graph.txt"), kOldGraph); }};
   ExpectBothFail(no_block);
+  full.reset();
+  // Started by systemd (INVOCATION_ID is its), a read-only graph folder is most likely
+  // one the unit was not given: the reason says how to give it.
+  std::optional<SmallFileSystem> read_only;
+  const BrokenBoard unit_without_the_folder = {
+      "a read-only graph folder under systemd",
+      GraphAt("out", "graph.txt"),
+      [&read_only](BrokenBoardTest& board) {
+        read_only.emplace(board.Path("out"), 100, "64k", MS_RDONLY);
+        ASSERT_TRUE(read_only->Mounted());
+      },
+      kUpToTheLog + kErrorLines,
+      "cannot make a new file in the graph folder out/: Read-only file system (korva replaces "
+      "out/graph.txt whole: it writes a new file there and renames it over the old one); korva "
+      "runs in a systemd unit here, which may write only the folders its ReadWritePaths= "
+      "names: let it write this one (systemctl edit the unit, and add [Service] "
+      "ReadWritePaths=" +
+          fs::canonical(Path("")).string() + "/out)",
+      "",
+      Hosts::kPosixOnly,
+      Needs::kNothing,
+      kNothing,
+      {{"INVOCATION_ID", "0123456789abcdef0123456789abcdef"}}};
+  ExpectBothFail(unit_without_the_folder);
 #else
   GTEST_SKIP() << "a file system of a few files is mounted on POSIX hosts only";
 #endif

@@ -187,7 +187,8 @@ TEST_F(CheckAndOptionsTest, CheckOfASoundBoardReportsItAndChangesNothing) {
                                                 {"ANSWERED_LINES", std::to_string(calls + 1)},
                                                 {"CALLS", std::to_string(calls)},
                                                 {"PER_HOUR", per_hour.substr(1)},
-                                                {"INTERPRETER", kInterpreterShown}}) +
+                                                {"INTERPRETER", kInterpreterShown},
+                                                {"USER", UserKorvaRunsAs()}}) +
       Golden("rusty_modem.txt");
   EXPECT_EQ(outcome.standard_output, expected);
   EXPECT_EQ(outcome.standard_error, "");
@@ -402,6 +403,70 @@ TEST_F(CheckAndOptionsTest, CheckNotesWhatARunTakesSilently) {
   const Outcome quiet_morning = RunWith({"--check"}, WithKnownInterpreter());
   EXPECT_EQ(quiet_morning.standard_output.find("Note:"), std::string::npos)
       << quiet_morning.standard_output;
+}
+
+TEST_F(CheckAndOptionsTest, CheckShowsAControlFileWithLfLineEndsAsItReadsIt) {
+  // The most likely mistake on Linux: the check shows what korva read of it, where it
+  // ends, and how to convert it, and the run fails with the same fix.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  const std::string lf_only = WithoutCarriageReturns(BoardLines{}.File());
+  Write("KORVA.CTL", lf_only);
+  const Outcome check = RunWith({"--check"});
+  std::string shown;  // its LFs written out, as the report shows control bytes
+  for (const char byte : lf_only) {
+    shown += byte == '\n' ? std::string("\\n") : std::string(1, byte);
+  }
+  const std::string fix = "convert them (unix2dos KORVA.CTL, or sed -i 's/\\r*$/\\r/' KORVA.CTL)";
+  EXPECT_NE(check.standard_output.find(Lines({
+                "KORVA.CTL, line by line, as korva reads it:",
+                "   1  graph file name    \"" + shown + "\"",
+                "      (KORVA.CTL ends here, after line 1 of 13)",
+            })),
+            std::string::npos)
+      << check.standard_output;
+  EXPECT_NE(NotesUnwrapped(check.standard_output)
+                .find("  Note: KORVA.CTL has lines that end in LF alone: korva needs CR LF, and "
+                      "takes each such LF as part of a line; " +
+                      fix),
+            std::string::npos)
+      << check.standard_output;
+  EXPECT_EQ(check.standard_error,
+            "korva: the control file KORVA.CTL ends after line 1 of 13; its lines end in LF "
+            "alone, and korva needs CR LF: " +
+                fix + kHostLineEnd);
+  EXPECT_EQ(check.exit_status, 1);
+}
+
+TEST_F(CheckAndOptionsTest, CheckNotesAGraphDirectoryOutsideTheBoardsFolder) {
+  if (kWindowsHost) {
+    GTEST_SKIP() << "no systemd unit confines korva to the board's folder on Windows";
+  }
+  BoardLines lines;
+  lines.graph_directory = "../graphs";
+  LayOut(lines, LogWithTally(kRustyModemCalls));
+  MakeDirectory("../graphs");
+  const Outcome check = RunWith({"--check"});
+  const std::string board = fs::canonical(board_).string();
+  const std::string graphs = fs::canonical(fs::path(board_) / ".." / "graphs").string();
+  // The unit's instance, as systemd-escape --path names the board's folder: "/" as
+  // "-", and a "-" of the folder's own as "\x2d".
+  std::string unit;
+  for (const char byte : board.substr(1)) {
+    unit += byte == '/'   ? std::string("-")
+            : byte == '-' ? std::string("\\x2d")
+                          : std::string(1, byte);
+  }
+  EXPECT_NE(NotesUnwrapped(check.standard_output)
+                .find("  Note: the graph directory \"" + graphs +
+                      "\" lies outside the board's folder: the package's unit may write only the "
+                      "board's folder, so a run of korva@" +
+                      unit +
+                      ".service fails there as on a read-only file system; let it write there "
+                      "too: systemctl edit korva@" +
+                      unit + ".service, and add [Service] ReadWritePaths=" + graphs),
+            std::string::npos)
+      << check.standard_output;
+  EXPECT_EQ(check.exit_status, 0);
 }
 
 TEST_F(CheckAndOptionsTest, CheckTellsAControlFileWithDoubledCarriageReturns) {

@@ -154,8 +154,11 @@ TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const std::string before_the_board = Read("../check.out");
-  EXPECT_EQ(before_the_board.substr(before_the_board.find(line_end) + line_end.size()), waiting)
-      << "the title, then the wait, then nothing while the board is held";
+  const std::size_t after_the_title = before_the_board.find(line_end) + line_end.size();
+  const std::size_t after_the_user =
+      before_the_board.find(line_end, after_the_title) + line_end.size();
+  EXPECT_EQ(before_the_board.substr(after_the_user), waiting)
+      << "the title and the user, then the wait, then nothing while the board is held";
   EXPECT_FALSE(HasEnded(check));
   other_program.reset();
 

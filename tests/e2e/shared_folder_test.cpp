@@ -550,5 +550,38 @@ TEST_F(SharedFolderTest, NoUserWhoMayOnlyReadTheBoardCanHoldItsLock) {
   EXPECT_EQ(outcome.exit_status, 0) << "held up by a reader";
 }
 
+TEST_F(SharedFolderTest, TheCheckNotesAFolderOnTheWayItsUserMayNotPass) {
+  // runuser -u bbs -- korva --check, after root's cd into a board under a home of mode
+  // 700: the check runs in the folder, but a unit or a cron line started there as that
+  // user would fail before korva starts.
+  if (!KorvaRunsAsOtherUser()) {
+    GTEST_SKIP() << "another user needs root";
+  }
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  for (const char* folder : {"", "out", "logs"}) {
+    GiveToOtherUser(Path(folder));
+  }
+  GiveToOtherUser(Path("KORVA.CTL"));
+  GiveToOtherUser(Path("logs/gt.log"));
+  ASSERT_EQ(chmod(root_.c_str(), 0700), 0);
+  ParentState as_the_boards_user;
+  as_the_boards_user.user = kOtherUser;
+  const Outcome check =
+      RunKorvaWithFaults(board_, {}, StandardOutput::kCaptured, 0, as_the_boards_user, {"--check"});
+  ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+  const std::string root = fs::canonical(root_).string();
+  EXPECT_NE(NotesUnwrapped(check.standard_output)
+                .find("Checked as " + OtherUserNamed() +
+                      ": a run as another user may find the board otherwise.\n  Note: the "
+                      "folder " +
+                      root + ", root (uid 0)'s of mode 700, does not let " + OtherUserNamed() +
+                      " pass: a systemd unit (WorkingDirectory=) or a cron line (cd) that starts "
+                      "a run here as that user fails before korva starts; let it pass (chmod "
+                      "o+x " +
+                      root + "), or keep the board where that user may reach it"),
+            std::string::npos)
+      << check.standard_output;
+}
+
 }  // namespace
 }  // namespace korva::testing

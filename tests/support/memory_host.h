@@ -63,6 +63,11 @@ class MemoryHost final : public Host {
   }
   std::string TimeZoneNote() override { return std::string(); }
   std::string CurrentFolder() override { return "/board"; }
+  std::string FolderInFull(const std::string& dos_path) override {
+    return "/board/" + HostPath(dos_path);
+  }
+  std::string UserShown() override { return "bbs (uid 997)"; }
+  std::string FolderNotPassed() override { return std::string(); }
   std::string HostPath(const std::string& dos_path) override {
     std::string path = dos_path;
     for (char& byte : path) {

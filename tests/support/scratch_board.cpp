@@ -1,5 +1,12 @@
 #include "support/scratch_board.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -160,6 +167,18 @@ std::string WidestNoteLine(const std::string& report) {
     }
   }
   return std::string();
+}
+
+std::string UserKorvaRunsAs() {
+#ifdef _WIN32
+  char name[256];
+  DWORD size = sizeof name;
+  return GetUserNameA(name, &size) != 0 ? std::string(name) : std::string();
+#else
+  const passwd* user = getpwuid(geteuid());
+  const std::string number = "uid " + std::to_string(geteuid());
+  return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
+#endif
 }
 
 std::string InterpreterStandIn() {

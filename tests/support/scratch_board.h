@@ -89,6 +89,10 @@ std::string Golden(const std::string& name);
 // The bytes with every CR taken out: a file as a Unix tool would have saved it.
 std::string WithoutCarriageReturns(std::string text);
 
+// The user the tests run korva as, as its reasons and the check name it: "root (uid 0)"
+// on POSIX hosts, the user's name on Windows.
+std::string UserKorvaRunsAs();
+
 // A --check report with each note's wrapped lines joined again into one: the lines of
 // its text stand under it after 8 spaces, where a line laid out already (a log line,
 // carets) stands after more.

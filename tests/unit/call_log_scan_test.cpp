@@ -22,8 +22,7 @@ using testing::MemorySource;
 // the log was cut while it was read.
 struct LogAtOpen {
   LogAtOpen(std::string log_bytes, std::uint64_t file_number = 1,
-            std::optional<std::uint64_t> reported_size = std::nullopt,
-            std::int64_t modified_at = 0)
+            std::optional<std::uint64_t> reported_size = std::nullopt, std::int64_t modified_at = 0)
       : bytes(std::move(log_bytes)),
         file(file_number),
         size_at_open(reported_size.value_or(bytes.size())),

@@ -38,10 +38,10 @@ TEST(ReadControlSettings, SaysWhereAShortFileEnds) {
        "the control file KORVA.CTL ends after line 12 of 13"},
       {"one\ntwo\nthree\n",
        "the control file KORVA.CTL ends after line 1 of 13; its lines end in LF alone, and korva "
-       "needs CR LF"},
+       "needs CR LF: convert them (unix2dos KORVA.CTL, or sed -i 's/\\r*$/\\r/' KORVA.CTL)"},
       {"one\r\ntwo\nthree\r\n",
        "the control file KORVA.CTL ends after line 2 of 13; its lines end in LF alone, and korva "
-       "needs CR LF"},
+       "needs CR LF: convert them (unix2dos KORVA.CTL, or sed -i 's/\\r*$/\\r/' KORVA.CTL)"},
       {twelve_lines + "line 13", "no failure"},
   };
   for (const auto& row : rows) {

@@ -3,6 +3,7 @@
 #include "driver/centre_line.h"
 #include "driver/report_lines.h"
 #include "driver/run_phases.h"
+#include "driver/unattended_report.h"
 #include "text/run_failure.h"
 
 namespace korva {
@@ -75,6 +76,22 @@ TEST(AddNotes, WrapsEachNoteAt80ColumnsOnASpaceOutsideQuotes) {
     std::vector<std::string> lines;
     AddNotes(lines, {row.note});
     EXPECT_EQ(lines, row.lines) << row.what;
+  }
+}
+
+TEST(EscapedForSystemd, NamesAFolderAsSystemdEscapeDoes) {
+  const struct {
+    std::string path;
+    std::string escaped;
+  } rows[] = {
+      {"/srv/bbs/board", "srv-bbs-board"},
+      {"/tmp/a-b/c", "tmp-a\\x2db-c"},
+      {"/.hidden/x", "\\x2ehidden-x"},
+      {"/a b", "a\\x20b"},
+      {"/", "-"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(EscapedForSystemd(row.path), row.escaped) << row.path;
   }
 }
 

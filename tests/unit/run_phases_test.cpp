@@ -23,6 +23,9 @@ class NotingWorld final : public PhaseWorld {
   void WaitingForBoard() override { noted_.push_back("(waiting)"); }
   void BoardTaken() override { noted_.push_back("(board taken)"); }
   void ControlFileRead(const ControlFile&) override { noted_.push_back("(control file read)"); }
+  void ControlFileCut(const ControlFile& control) override {
+    noted_.push_back("(control file cut after line " + std::to_string(control.lines_read) + ")");
+  }
   void Progress(const std::string& text) override { noted_.push_back("(" + text + ")"); }
   void CallLogScanned(const ControlSettings&, CalendarDay, const HourTally& tally) override {
     noted_.push_back("(scanned: " + std::to_string(tally.Calls(14)) + " at 2 P.M.)");

@@ -2,14 +2,18 @@
 
 #include "platform/posix/dos_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <vector>
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/path_walk.h"
+#include "platform/posix/users.h"
 
 namespace korva {
 
@@ -46,6 +50,47 @@ Text CurrentFolder() {
     name.resize(name.size() * 2);
   }
   return name.data();
+}
+
+// The folder the walk holds, named by the kernel's own record of it: in full and with
+// every link resolved, whichever way the walk came.
+Text FolderInFull(const Text& dos_path) {
+  const WalkedPath walked = WalkDosPath(dos_path + "\\.", WalkFor::kNamingOnly);
+  if (!walked.directory.Valid()) {
+    return Text();
+  }
+  char full[PATH_MAX];
+  const Text proc = "/proc/self/fd/" + NumberText(static_cast<unsigned>(walked.directory.Get()));
+  const ssize_t length = readlink(proc.c_str(), full, sizeof full - 1);
+  return length > 0 ? Text(full, static_cast<std::size_t>(length)) : Text();
+}
+
+namespace {
+
+// "750": a mode as chmod takes it.
+Text Octal(mode_t mode) {
+  char spelled[8];
+  std::snprintf(spelled, sizeof spelled, "%o", static_cast<unsigned>(mode & 07777));
+  return spelled;
+}
+
+}  // namespace
+
+Text FolderNotPassed() {
+  const Text board = CurrentFolder();
+  for (std::size_t end = board.find('/', 1);; end = board.find('/', end + 1)) {
+    const Text folder = end == Text::npos ? board : board.substr(0, end);
+    if (!folder.empty() && faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0) {
+      struct stat info;
+      if (errno != EACCES || stat(folder.c_str(), &info) != 0) {
+        return Text();  // the way cannot be looked at: there is nothing to tell of it
+      }
+      return folder + ", " + UserNamed(info.st_uid) + "'s of mode " + Octal(info.st_mode);
+    }
+    if (end == Text::npos) {
+      return Text();
+    }
+  }
 }
 
 }  // namespace korva

@@ -13,5 +13,7 @@ namespace korva {
 Text HostPath(const Text& dos_path);
 PathProbe ProbePath(const Text& dos_path);
 Text CurrentFolder();
+Text FolderInFull(const Text& dos_path);
+Text FolderNotPassed();
 
 }  // namespace korva

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -88,10 +89,29 @@ Text DrawnRandomPart(const Text& host_path) {
   return RandomPart(drawn);
 }
 
+// A unit of systemd's may write only the folders its ReadWritePaths= names, and sees
+// the rest of the system read-only: where a run started by systemd (INVOCATION_ID is
+// systemd's) finds a graph folder read-only, that is most likely why.
+Text UnitHint(int error, const WalkedPath& place) {
+  const char* invocation = std::getenv("INVOCATION_ID");
+  if (error != EROFS || invocation == nullptr || *invocation == '\0') {
+    return Text();
+  }
+  char full[PATH_MAX];
+  const Text proc = "/proc/self/fd/" + NumberText(static_cast<unsigned>(place.directory.Get()));
+  const ssize_t length = readlink(proc.c_str(), full, sizeof full - 1);
+  const Text folder = length > 0 ? Text(full, static_cast<std::size_t>(length)) : Text("it");
+  return "; korva runs in a systemd unit here, which may write only the folders its "
+         "ReadWritePaths= names: let it write this one (systemctl edit the unit, and add "
+         "[Service] ReadWritePaths=" +
+         folder + ")";
+}
+
 RunFailure CannotCreate(int error, const GraphTarget& target) {
   return RunFailure("cannot make a new file in the graph folder " + FolderShown(target.place) +
-                    ": " + std::strerror(error) + " (korva replaces " + target.place.host_path +
-                    " whole: it writes a new file there and renames it over the old one)");
+                    ": " + ErrorText(error) + " (korva replaces " + target.place.host_path +
+                    " whole: it writes a new file there and renames it over the old one)" +
+                    UnitHint(error, target.place));
 }
 
 void RefuseFolderThatKeepsNothing(const GraphTarget& target) {

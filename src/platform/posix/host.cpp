@@ -16,6 +16,7 @@
 #include "platform/posix/local_date.h"
 #include "platform/posix/placed_graphs.h"
 #include "platform/posix/run_inputs.h"
+#include "platform/posix/users.h"
 
 namespace korva {
 namespace {
@@ -28,6 +29,9 @@ class PosixHost final : public MachineHost {
   CalendarDay Today() override { return clock_.Today(); }
   Text TimeZoneNote() override { return clock_.ZoneNote(); }
   Text CurrentFolder() override { return korva::CurrentFolder(); }
+  Text FolderInFull(const Text& dos_path) override { return korva::FolderInFull(dos_path); }
+  Text UserShown() override { return KorvasUser(); }
+  Text FolderNotPassed() override { return korva::FolderNotPassed(); }
   Text HostPath(const Text& dos_path) override { return korva::HostPath(dos_path); }
   PathProbe ProbePath(const Text& dos_path) override { return korva::ProbePath(dos_path); }
 

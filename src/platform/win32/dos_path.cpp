@@ -39,4 +39,10 @@ Text CurrentFolder() {
   return Narrowed(name);
 }
 
+Text UserShown() {
+  wchar_t name[256];
+  DWORD size = sizeof name / sizeof name[0];
+  return GetUserNameW(name, &size) != 0 ? Narrowed(name) : Text("the user korva runs as");
+}
+
 }  // namespace korva

@@ -13,4 +13,7 @@ Text HostPath(const Text& dos_path);
 PathProbe ProbePath(const Text& dos_path);
 Text CurrentFolder();
 
+// Host::UserShown: the user korva runs as, by the name Windows gives it.
+Text UserShown();
+
 }  // namespace korva

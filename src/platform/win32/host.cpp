@@ -24,6 +24,12 @@ class WindowsHost final : public MachineHost {
   // The local date comes from the system's own zone; TZ names no file here.
   Text TimeZoneNote() override { return Text(); }
   Text CurrentFolder() override { return korva::CurrentFolder(); }
+  // No unit confines korva to the board's folder here.
+  Text FolderInFull(const Text&) override { return Text(); }
+  Text UserShown() override { return korva::UserShown(); }
+  // A folder on the way that may not be passed does not keep a Windows task from
+  // starting in the one below it.
+  Text FolderNotPassed() override { return Text(); }
   Text HostPath(const Text& dos_path) override { return korva::HostPath(dos_path); }
   PathProbe ProbePath(const Text& dos_path) override { return korva::ProbePath(dos_path); }
 
