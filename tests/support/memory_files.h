@@ -37,8 +37,7 @@ class MemorySource final : public ByteSource {
   // Stands for another file (one renamed over the first, say), for a file that held
   // `size_at_open` bytes when opened and gives only its bytes (one cut while read), and
   // for one whose bytes were changed at `modified` (rewritten in place).
-  MemorySource& AsFile(std::uint64_t file, std::uint64_t size_at_open,
-                       std::int64_t modified = 0) {
+  MemorySource& AsFile(std::uint64_t file, std::uint64_t size_at_open, std::int64_t modified = 0) {
     file_.file = file;
     file_.size = size_at_open;
     file_.modified = modified;
