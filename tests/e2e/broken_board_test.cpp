@@ -259,12 +259,16 @@ TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
   // The board is root's, readable by all: korva run as another user reads it whole and
   // draws the graph, then cannot make the new file in the graph folder. (Root may write
   // anywhere, so without root there is no second user to try.)
+#ifndef _WIN32
   const BrokenBoard rows[] = {
       // (An old graph there would be refused first: that user may not write it.)
       {"a graph folder the run's user cannot write", GraphAt("out", "graph.txt"), kNothing,
        kUpToTheLog + kErrorLines,
        "cannot make a new file in the graph folder out/: Permission denied (korva replaces "
-       "out/graph.txt whole: it writes a new file there and renames it over the old one)",
+       "out/graph.txt whole: it writes a new file there and renames it over the old one); " +
+           OtherUserNamed() +
+           ", the user korva runs as, may not write it: give that user the folder (chown nobody "
+           "out/)",
        "", Hosts::kPosixOnly, Needs::kAnotherUser,
        [](BrokenBoardTest& board) {
          EXPECT_TRUE(fs::is_empty(board.Path("out"))) << "not even the board's lock file";
@@ -276,6 +280,9 @@ TEST_F(BrokenBoardTest, AGraphFolderTheRunsUserCannotWrite) {
   if (!RunsOnThisMachine(Needs::kAnotherUser)) {
     GTEST_SKIP() << "a second user needs root, which the tests do not run as here";
   }
+#else
+  GTEST_SKIP() << "a second user is made on POSIX hosts only";
+#endif
 }
 
 TEST_F(BrokenBoardTest, ANameInMixedCaseInAFolderKorvaMayNotList) {

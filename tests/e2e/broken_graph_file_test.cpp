@@ -250,8 +250,11 @@ TEST_F(BrokenBoardTest, AGraphFileThatIsNotTheRunsToReplace) {
          GivenToAnotherUser("out")(board);
        },
        kUpToTheLog + kErrorLines,
-       "the user korva runs as may not write the graph file out/graph.txt: Permission denied", "",
-       Hosts::kPosixOnly, Needs::kAnotherUser, old_graph_kept},
+       OtherUserNamed() +
+           ", the user korva runs as, may not write the graph file out/graph.txt: Permission "
+           "denied; it belongs to root (uid 0): give it to that user (chown nobody "
+           "out/graph.txt), or remove it",
+       "", Hosts::kPosixOnly, Needs::kAnotherUser, old_graph_kept},
       // Anyone else's lock file could be held by them for ever.
       {"another user's lock file", GraphAt("out", "graph.txt"),
        [](BrokenBoardTest& board) {

@@ -20,6 +20,7 @@
 
 #include "platform/host.h"
 #include "support/fault_process.h"  // OtherUserNamed
+#include "support/fault_process.h"
 #include "support/host.h"
 #include "unit/dry_check_test.h"
 
@@ -215,7 +216,10 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        User::kOther,
        true,
        "cannot make a new file in the graph folder shut/: Permission denied (korva replaces "
-       "shut/graph.txt whole: it writes a new file there and renames it over the old one)"},
+       "shut/graph.txt whole: it writes a new file there and renames it over the old one); " +
+           OtherUserNamed() +
+           ", the user korva runs as, may not write it: give that user the folder (chown "
+           "nobody shut/)"},
       {"the user's own link into a folder the user may not write",
        [](PosixDryCheckTest& board) {
          board.ReadOnlyFolder("shut");
@@ -228,7 +232,10 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        true,
        "cannot make a new file in the graph folder out/../shut/: Permission denied (korva "
        "replaces out/../shut/graph.txt whole: it writes a new file there and renames it over "
-       "the old one)"},
+       "the old one); " +
+           OtherUserNamed() +
+           ", the user korva runs as, may not write it: give that user the folder (chown nobody "
+           "out/../shut/)"},
       // Replaced by rename, a graph file is not written to; but one the user may not
       // write is not the user's to replace, whoever may write its folder.
       {"a read-only graph file in a folder the user may write",
@@ -241,7 +248,10 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        {},
        User::kOther,
        true,
-       "the user korva runs as may not write the graph file out/graph.txt: Permission denied"},
+       OtherUserNamed() +
+           ", the user korva runs as, may not write the graph file out/graph.txt: Permission "
+           "denied; it belongs to root (uid 0): give it to that user (chown nobody "
+           "out/graph.txt), or remove it"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/posix/descriptor.h"
+#include "platform/posix/users.h"
 #include "platform/temporary_name.h"
 
 namespace korva {
@@ -107,11 +108,21 @@ Text UnitHint(int error, const WalkedPath& place) {
          folder + ")";
 }
 
+// The folder's owner may give the user korva runs as what a new file there needs.
+Text PermissionHint(int error, const WalkedPath& place) {
+  if (error != EACCES) {
+    return Text();
+  }
+  const Text folder = FolderShown(place).empty() ? Text(".") : FolderShown(place);
+  return "; " + KorvasUser() + ", the user korva runs as, may not write it: give that user the " +
+         "folder (chown " + UserForCommand(geteuid()) + " " + folder + ")";
+}
+
 RunFailure CannotCreate(int error, const GraphTarget& target) {
   return RunFailure("cannot make a new file in the graph folder " + FolderShown(target.place) +
                     ": " + ErrorText(error) + " (korva replaces " + target.place.host_path +
                     " whole: it writes a new file there and renames it over the old one)" +
-                    UnitHint(error, target.place));
+                    PermissionHint(error, target.place) + UnitHint(error, target.place));
 }
 
 void RefuseFolderThatKeepsNothing(const GraphTarget& target) {

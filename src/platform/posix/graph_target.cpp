@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/posix/descriptor.h"
+#include "platform/posix/users.h"
 
 namespace korva {
 
@@ -29,7 +30,17 @@ namespace {
 void RefuseWhatIsNotTheRunsToReplace(int opened, const struct stat& info, const Text& host_path) {
   if (faccessat(opened, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) {
     const int error = errno;
-    throw SystemFailure(error, "the user korva runs as may not write the graph file", host_path);
+    const Text fix = info.st_uid == geteuid()
+                         ? "let it write it (chmod u+w " + host_path + ")"
+                         : "it belongs to " + UserNamed(info.st_uid) +
+                               ": give it to that user (chown " + UserForCommand(geteuid()) + " " +
+                               host_path + "), or remove it";
+    throw RunFailure(
+        SystemFailure(error,
+                      KorvasUser() + ", the user korva runs as, may not write the graph file",
+                      host_path)
+            .what() +
+        Text("; ") + fix);
   }
   if (info.st_nlink > 1) {
     throw RunFailure("the graph file " + host_path + " has " + NumberText(info.st_nlink) +
