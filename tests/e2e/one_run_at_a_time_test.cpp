@@ -142,6 +142,46 @@ TEST_F(OneRunAtATimeTest, AControlFileSavedByRenameIsReadAsItIsOnceTheBoardIsHel
   }
 }
 
+TEST_F(OneRunAtATimeTest, ALockFileRemovedWhileARunHoldsItIsLockedAnew) {
+  // A clean-up of dot files, or a temporary files' cleaner, removes the lock file while
+  // a run holds it. Before it puts its colour copy in place the run finds its name
+  // leading nowhere, makes it anew and goes on. Where another run made it meanwhile,
+  // that run may have written the board: the first one leaves that run's graphs as they
+  // are. (Windows keeps an open lock file from being removed.)
+  if (kWindowsHost) {
+    GTEST_SKIP() << "a lock file korva holds open cannot be removed on Windows";
+  }
+  for (const bool another_run : {false, true}) {
+    SCOPED_TRACE(another_run ? "another run meanwhile" : "no other run");
+    fs::remove_all(Path("out"));
+    fs::remove(Path("held"));
+    fs::remove(Path("release"));
+    BoardLines lines;
+    lines.colour_option = "yes";
+    LayOut(lines, "");
+    const StartedRun first = StartKorvaIn(board_, Path("../first.out"), HeldInItsDisplay());
+    ASSERT_TRUE(AppearsWithinAMinute("held"));
+    fs::remove(Path("out/" + kLockFile));
+    if (another_run) {
+      Write("logs/gt.log", LogWithTally(kRustyModemCalls));
+      EXPECT_EQ(EndOfRun(StartKorvaIn(board_, Path("../second.out"))), 0)
+          << "the second run went on at once, as the first one's lock file was gone";
+    }
+    Write("release", "");
+    const int first_status = EndOfRun(first);
+    EXPECT_TRUE(Exists("out/" + kLockFile));
+    if (another_run) {
+      EXPECT_EQ(first_status, 1);
+      EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+      EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS")) << "both files of one run";
+    } else {
+      EXPECT_EQ(first_status, 0);
+      EXPECT_EQ(Read("out/graph.txt"), Golden("empty_day.txt"));
+      EXPECT_TRUE(Exists("out/graph.CBS"));
+    }
+  }
+}
+
 TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
   const std::string line_end = kWindowsHost ? "\r\n" : "\n";
   const std::string waiting =

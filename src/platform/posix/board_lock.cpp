@@ -138,6 +138,17 @@ class BoardHold::FolderLock {
            SameFile(now, locked_);
   }
 
+  // Whether another file than the one locked has the lock file's name now (another
+  // run made it, the one locked having been removed), as against none at all.
+  bool AnotherFileHasTheName() const {
+    struct stat now;
+    return file_.Valid() &&
+           fstatat(folder_.directory.Get(), kBoardLockName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+           !SameFile(now, locked_);
+  }
+
+  const Text& Shown() const { return shown_; }
+
   // Lets go of the lock file, to lock the one the name leads to now.
   void LetGo() {
     file_.Close();
@@ -392,12 +403,18 @@ void BoardHold::ConfirmHeld(const WalkedPath& place) {
     if (!lock->InFolder(folder) || !lock->Held()) {
       continue;
     }
+    // A lock file removed meanwhile (by a clean-up of dot files, say) is only made and
+    // locked anew. One replaced by another's means another run made it, and may have
+    // written the board since: its graphs stand, and this run stops short of putting
+    // its own in place among them, once that run is done.
+    bool another_run = false;
     for (int relocking = 0; !lock->StillTheLockFile(); ++relocking) {
       if (relocking == kMostRelockings) {
         throw RunFailure("the board's lock file beside " + place.host_path +
                          " was replaced each of the " + NumberText(kMostRelockings) +
                          " times korva locked it");
       }
+      another_run = another_run || lock->AnotherFileHasTheName();
       lock->LetGo();
       bool told = false;
       lock->Lock(
@@ -405,6 +422,13 @@ void BoardHold::ConfirmHeld(const WalkedPath& place) {
       if (!lock->Held()) {
         throw RunFailure(lock->Refusal());
       }
+    }
+    if (another_run) {
+      throw RunFailure("the board's lock file " + lock->Shown() +
+                       " was removed while korva held the board, and another run made a new "
+                       "one and may have written the board since: its graph files stand, and "
+                       "this run leaves " +
+                       place.host_path + " as that run left it");
     }
     return;
   }
