@@ -46,7 +46,8 @@ inline std::uint64_t PastHighestBit(std::uint64_t word, std::uint64_t position) 
 // `if_true` when `condition` holds, else `if_false`, computed rather than branched to:
 // where the condition changes from one block to the next at random, a branch would
 // be guessed wrong half the time.
-inline std::uint64_t Selected(bool condition, std::uint64_t if_true, std::uint64_t if_false) {
+inline std::uint64_t BranchlessChoice(bool condition, std::uint64_t if_true,
+                                      std::uint64_t if_false) {
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
   return if_false ^ ((if_false ^ if_true) & mask);
 }

@@ -1,11 +1,13 @@
-// The kernels for x86-64 machines that have AVX2 or AVX-512, each built for those
-// instructions alone and only called where the running machine reports them.
+// The kernel for x86-64 machines that have AVX2, built for those instructions alone
+// and only called where the running machine reports them.
 
 #include "calllog/block_sweep.h"
 
 #if defined(KORVA_X86)
 
 #include <immintrin.h>
+
+#include <iterator>
 
 #include "calllog/log_format.h"
 #include "text/line_rule.h"
@@ -24,6 +26,19 @@ KORVA_AVX2 inline std::uint64_t Bits32(__m256i flags) {
 
 KORVA_AVX2 inline __m256i Load32(const char* bytes) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+// Lanes where the bytes `backs` places back from each hold the bytes of `word` at the
+// same places from its end.
+template <std::size_t kCount>
+KORVA_AVX2 inline __m256i BytesBack32(const char* at, const __m256i* word, std::size_t size,
+                                      const int (&backs)[kCount]) {
+  __m256i all = _mm256_cmpeq_epi8(Load32(at - backs[0]), word[size - 1 - backs[0]]);
+  for (std::size_t i = 1; i < kCount; ++i) {
+    all =
+        _mm256_and_si256(all, _mm256_cmpeq_epi8(Load32(at - backs[i]), word[size - 1 - backs[i]]));
+  }
+  return all;
 }
 
 // Lanes where the word of `size` bytes in `word` ends, compared back from its last
@@ -50,24 +65,32 @@ struct Avx2Kernel {
     // Looked up by a byte's low four bits, this gives back the byte itself only for
     // bytes 0 and 26: every other entry differs in its low four bits, and bytes above
     // 127 look up 0.
-    const __m256i odd_bytes =
+    const __m256i zero_or_end_of_file_bytes =
         _mm256_setr_epi8(0, 2, 3, 4, 5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1, 0, 2, 3, 4,
                          5, 6, 7, 8, 9, 10, kEndOfFile, 12, 13, 14, 15, 1);
     const __m256i cr = _mm256_set1_epi8(kCr);
     const __m256i lf = _mm256_set1_epi8(kLf);
     BlockBits bits;
-    __m256i odd = _mm256_setzero_si256();
+    __m256i zero_or_end_of_file = _mm256_setzero_si256();
     for (int part = 0; part < 2; ++part) {
       const char* at = bytes + 32 * part;
       const __m256i here = Load32(at);
       const int shift = 32 * part;
       bits.cr |= Bits32(_mm256_cmpeq_epi8(here, cr)) << shift;
       bits.lf |= Bits32(_mm256_cmpeq_epi8(here, lf)) << shift;
-      odd = _mm256_or_si256(odd, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(odd_bytes, here), here));
-      bits.key |= Bits32(EndsHere32(at, key, sizeof key / sizeof *key)) << shift;
+      zero_or_end_of_file = _mm256_or_si256(
+          zero_or_end_of_file,
+          _mm256_cmpeq_epi8(_mm256_shuffle_epi8(zero_or_end_of_file_bytes, here), here));
+      bits.maybe_key |= Bits32(BytesBack32(at, key, std::size(key), kMaybeKeyBacks)) << shift;
     }
-    bits.odd = !_mm256_testz_si256(odd, odd);
+    bits.zero_or_end_of_file = !_mm256_testz_si256(zero_or_end_of_file, zero_or_end_of_file);
     return bits;
+  }
+
+  KORVA_AVX2 std::uint64_t Keys(const char* bytes, std::uint64_t maybe_key) const {
+    return maybe_key &
+           (Bits32(BytesBack32(bytes, key, std::size(key), kRestOfKeyBacks)) |
+            Bits32(BytesBack32(bytes + 32, key, std::size(key), kRestOfKeyBacks)) << 32);
   }
 
   KORVA_AVX2 std::uint64_t Answers(const char* bytes) const {
@@ -84,68 +107,6 @@ struct Avx2Kernel {
 KORVA_AVX2 SweptBlocks SweepAvx2(const char* bytes, std::size_t blocks, std::uint64_t position,
                                  const BlockNeedles& needles, LineTally& tally) {
   return SweepFor<true>(Avx2Kernel(needles), bytes, blocks, position, tally);
-}
-
-bool MachineHasAvx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-}
-
-namespace {
-
-#define KORVA_AVX512 __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2")))
-
-struct Avx512Kernel {
-  KORVA_AVX512 explicit Avx512Kernel(const BlockNeedles& needles) {
-    for (std::size_t i = 0; i < sizeof needles.key; ++i) {
-      key[i] = _mm512_set1_epi8(needles.key[i]);
-    }
-    for (std::size_t i = 0; i < sizeof needles.answer; ++i) {
-      answer[i] = _mm512_set1_epi8(needles.answer[i]);
-    }
-  }
-
-  KORVA_AVX512 static __m512i Load(const char* bytes) { return _mm512_loadu_si512(bytes); }
-
-  // Lanes where the word of `size` bytes in `word` ends: each compare is made only in
-  // the lanes the ones before left.
-  KORVA_AVX512 static std::uint64_t EndsHere(const char* at, const __m512i* word, int size) {
-    __m512i differ = _mm512_xor_si512(Load(at), word[size - 1]);
-    for (int back = 1; back < size; ++back) {
-      differ = _mm512_or_si512(differ, _mm512_xor_si512(Load(at - back), word[size - 1 - back]));
-    }
-    return _mm512_testn_epi8_mask(differ, differ);
-  }
-
-  KORVA_AVX512 BlockBits Classify(const char* bytes) const {
-    const __m512i here = Load(bytes);
-    BlockBits bits;
-    bits.cr = _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(kCr));
-    bits.lf = _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(kLf));
-    bits.odd = (_mm512_testn_epi8_mask(here, here) |
-                _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(kEndOfFile))) != 0;
-    bits.key = EndsHere(bytes, key, sizeof key / sizeof *key);
-    return bits;
-  }
-
-  KORVA_AVX512 std::uint64_t Answers(const char* bytes) const {
-    return EndsHere(bytes, answer, sizeof answer / sizeof *answer);
-  }
-
-  __m512i key[sizeof BlockNeedles{}.key];
-  __m512i answer[sizeof BlockNeedles{}.answer];
-};
-
-}  // namespace
-
-KORVA_AVX512 SweptBlocks SweepAvx512(const char* bytes, std::size_t blocks, std::uint64_t position,
-                                     const BlockNeedles& needles, LineTally& tally) {
-  return SweepFor<true>(Avx512Kernel(needles), bytes, blocks, position, tally);
-}
-
-bool MachineHasAvx512() {
-  return MachineHasAvx2() && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
 }
 
 }  // namespace block_sweep
