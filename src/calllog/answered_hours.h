@@ -63,9 +63,9 @@ class AnsweredHours {
 // before its CR, or, with none in the block, at `line_start`. Most blocks hold one
 // such line at most: the first is queued without a branch (where there is none, the
 // next line queued takes the place written), any others one by one.
-inline void QueueAnsweredLines(AnsweredHours::QueuedLine*& cursor, std::uint64_t ends,
-                               std::uint64_t ending, std::uint64_t line_start,
-                               std::uint64_t position) {
+KORVA_INLINE void QueueAnsweredLines(AnsweredHours::QueuedLine*& cursor, std::uint64_t ends,
+                                     std::uint64_t ending, std::uint64_t line_start,
+                                     std::uint64_t position) {
   const auto queue_lowest = [&](std::uint64_t some_ends) {
     const std::uint64_t end = static_cast<std::uint64_t>(__builtin_ctzll(some_ends | Bit(63)));
     const std::uint64_t ending_before = ending & (Bit(end) - 1);

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// What a sweep over blocks calls for each block is built into it, whatever the
+// compiler would weigh: a call would cost more than the block.
+#define KORVA_INLINE __attribute__((always_inline)) inline
+
 namespace korva {
 
 constexpr std::size_t kBlockBytes = 64;

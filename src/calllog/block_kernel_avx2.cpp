@@ -16,9 +16,10 @@ namespace korva {
 namespace block_sweep {
 namespace {
 
-// 32 bytes at a time, only called when the running machine reports AVX2 (every such
-// machine also counts bits in one instruction).
-#define KORVA_AVX2 __attribute__((target("avx2,popcnt")))
+// 32 bytes at a time, only called when the running machine reports AVX2 and the
+// instructions that count bits, count the zeros above the highest one and take AND
+// NOT in one (POPCNT, LZCNT, BMI1: every such machine has them all).
+#define KORVA_AVX2 __attribute__((target("avx2,popcnt,bmi,lzcnt")))
 
 KORVA_AVX2 inline std::uint64_t Bits32(__m256i flags) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(flags));
@@ -104,8 +105,10 @@ struct Avx2Kernel {
 
 }  // namespace
 
-KORVA_AVX2 SweptBlocks SweepAvx2(const char* bytes, std::size_t blocks, std::uint64_t position,
-                                 const BlockNeedles& needles, LineTally& tally) {
+__attribute__((flatten)) KORVA_AVX2 SweptBlocks SweepAvx2(const char* bytes, std::size_t blocks,
+                                                          std::uint64_t position,
+                                                          const BlockNeedles& needles,
+                                                          LineTally& tally) {
   return SweepFor<true>(Avx2Kernel(needles), bytes, blocks, position, tally);
 }
 

@@ -14,7 +14,7 @@ namespace korva {
 namespace block_sweep {
 namespace {
 
-#define KORVA_AVX512 __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2")))
+#define KORVA_AVX512 __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi,bmi2,lzcnt")))
 
 struct Avx512Kernel {
   KORVA_AVX512 explicit Avx512Kernel(const BlockNeedles& needles) {
@@ -62,8 +62,10 @@ struct Avx512Kernel {
 
 }  // namespace
 
-KORVA_AVX512 SweptBlocks SweepAvx512(const char* bytes, std::size_t blocks, std::uint64_t position,
-                                     const BlockNeedles& needles, LineTally& tally) {
+__attribute__((flatten)) KORVA_AVX512 SweptBlocks SweepAvx512(const char* bytes, std::size_t blocks,
+                                                              std::uint64_t position,
+                                                              const BlockNeedles& needles,
+                                                              LineTally& tally) {
   return SweepFor<true>(Avx512Kernel(needles), bytes, blocks, position, tally);
 }
 

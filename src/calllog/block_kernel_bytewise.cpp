@@ -25,7 +25,7 @@ inline bool EndsAt(const unsigned char* at, const char* word, std::size_t size) 
 struct BytewiseKernel {
   const BlockNeedles& needles;
 
-  BlockBits Classify(const char* bytes) const {
+  KORVA_INLINE BlockBits Classify(const char* bytes) const {
     BlockBits bits;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < kBlockBytes; ++i) {
@@ -38,9 +38,9 @@ struct BytewiseKernel {
     return bits;
   }
 
-  static std::uint64_t Keys(const char*, std::uint64_t maybe_key) { return maybe_key; }
+  KORVA_INLINE static std::uint64_t Keys(const char*, std::uint64_t maybe_key) { return maybe_key; }
 
-  std::uint64_t Answers(const char* bytes) const {
+  KORVA_INLINE std::uint64_t Answers(const char* bytes) const {
     std::uint64_t answer = 0;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes);
     for (std::size_t i = 0; i < kBlockBytes; ++i) {

@@ -79,7 +79,7 @@ struct PortableVectorKernel {
     std::transform(needles.answer, std::end(needles.answer), answer, Splat16);
   }
 
-  BlockBits Classify(const char* bytes) const {
+  KORVA_INLINE BlockBits Classify(const char* bytes) const {
     BlockBits bits;
     Flags16 zero_or_end_of_file = {};
     for (int part = 0; part < 4; ++part) {
@@ -96,7 +96,7 @@ struct PortableVectorKernel {
     return bits;
   }
 
-  std::uint64_t Keys(const char* bytes, std::uint64_t maybe_key) const {
+  KORVA_INLINE std::uint64_t Keys(const char* bytes, std::uint64_t maybe_key) const {
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
       bits |=
@@ -106,7 +106,7 @@ struct PortableVectorKernel {
     return maybe_key & bits;
   }
 
-  std::uint64_t Answers(const char* bytes) const {
+  KORVA_INLINE std::uint64_t Answers(const char* bytes) const {
     std::uint64_t bits = 0;
     for (int part = 0; part < 4; ++part) {
       bits |= LaneBits(EndsHere16(bytes + 16 * part, answer, sizeof answer / sizeof *answer))

@@ -17,7 +17,8 @@ constexpr bool kAvx512Built = true;
 
 #if defined(KORVA_X86)
 bool MachineHasAvx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
 }
 
 bool MachineHasAvx512() {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "calllog/block_bits.h"
+
 namespace korva {
 
 // What the endings of a block need of the block before: whether its last byte was a
@@ -27,7 +29,7 @@ struct Endings {
 };
 
 // The endings of the block whose CRs and LFs are given; the carry takes them on.
-inline Endings EndingsOf(EndingCarry& carry, std::uint64_t cr, std::uint64_t lf) {
+KORVA_INLINE Endings EndingsOf(EndingCarry& carry, std::uint64_t cr, std::uint64_t lf) {
   // A CR or LF that follows the other kind goes on with its run; any other begins
   // one. The runs that begin with a CR are carried along by adding: a bit added at
   // the foot of a run of ones turns them all over, up to the first zero past them.
@@ -45,8 +47,8 @@ inline Endings EndingsOf(EndingCarry& carry, std::uint64_t cr, std::uint64_t lf)
 // began in a block before, runs up through the bytes that end no line to the next
 // line end, whose bit it sets in `line_ends_reached`. Gives whether one ran out of
 // the block, on into the line in progress. The sum does it for every mark at once.
-inline bool MarksReachLineEnds(std::uint64_t line_ends, std::uint64_t marks, bool carried_in,
-                               std::uint64_t& line_ends_reached) {
+KORVA_INLINE bool MarksReachLineEnds(std::uint64_t line_ends, std::uint64_t marks, bool carried_in,
+                                     std::uint64_t& line_ends_reached) {
   const std::uint64_t not_line_ends = ~line_ends;
   std::uint64_t sum = 0;
   const bool out_of_marks = __builtin_add_overflow(not_line_ends, marks, &sum);

@@ -5,20 +5,6 @@
 
 namespace korva {
 
-void LineTally::TakeLongLineBlock(Carry& carry, std::uint64_t lf, std::uint64_t key,
-                                  std::uint64_t answer, bool answers_marked,
-                                  std::uint64_t position) {
-  assert(carry.endings.last_ending == 0);
-  carry.endings.last_cr = 0;
-  carry.endings.last_lf = lf >> 63;
-  carry.lfs_seen |= lf;
-  carry.line_has_key = carry.line_has_key || key != 0;
-  carry.last_answer_end =
-      BranchlessChoice(answer != 0, PastHighestBit(answer, position), carry.last_answer_end);
-  carry.answers_sought_to =
-      BranchlessChoice(answers_marked, position + kBlockBytes, carry.answers_sought_to);
-}
-
 // What last_answer_end becomes once the line that starts at `line_start` is looked
 // through up to `position`. (The carry's fields are handed over one by one, so that
 // a sweep can keep the carry itself in registers.)

@@ -73,11 +73,6 @@ class LineTally {
     return cr == 0 && position - carry.line_start > long_line_;
   }
 
-  // Takes such a block: its LFs are all the line's own, and its key marks and, where
-  // marked, its "ANSWER" marks only tell what the line holds.
-  static void TakeLongLineBlock(Carry& carry, std::uint64_t lf, std::uint64_t key,
-                                std::uint64_t answer, bool answers_marked, std::uint64_t position);
-
   // Looks through the line in progress for "ANSWER" up to the visible byte
   // `position`, where it was neither marked nor looked through for it; before a
   // block at `position` is marked for it.
@@ -122,6 +117,7 @@ class LineTally {
   // Whether a line has begun and not ended by visible byte `position`.
   bool InLine(std::uint64_t position) const { return carry_.line_start < position; }
   bool TookLastLine() const { return carry_.lines_left == 0; }
+  bool SawCrAndLf() const { return carry_.crs_seen != 0 && carry_.lfs_seen != 0; }
   PassCounts Counts() const;
 
  private:
