@@ -17,30 +17,42 @@ namespace korva {
 
 class AnsweredHours {
  public:
-  // An answered line of today whose hour is still to be read: where it starts, and
-  // its CR.
-  struct QueuedLine {
-    std::uint64_t start;
-    std::uint64_t end;
+  // A block whose answered lines of today still have their hours to be read, as its
+  // marks tell them: their CRs, the block's line endings and place, and where the
+  // line in progress started before it.
+  struct QueuedBlock {
+    std::uint64_t ends;
+    std::uint64_t ending;
+    std::uint64_t line_start;
+    std::uint64_t position;
   };
 
-  // Where the next queued line goes. A sweep holds it while it runs, and puts it back.
-  QueuedLine* Cursor() { return queued_.data() + queued_lines_; }
-  void PutCursor(const QueuedLine* cursor) {
-    queued_lines_ = static_cast<std::size_t>(cursor - queued_.data());
+  // Where the next queued block goes. A sweep holds it while it runs, and puts it back.
+  QueuedBlock* Cursor() { return queued_.data() + queued_blocks_; }
+  void PutCursor(const QueuedBlock* cursor) {
+    queued_blocks_ = static_cast<std::size_t>(cursor - queued_.data());
   }
-  // A cursor past this may not have room for the lines of another block: the hours
-  // queued are then to be read first.
-  const QueuedLine* LastRoomyCursor() const { return queued_.data() + kQueuedLines - kBlockBytes; }
+  // A cursor past this has no room for another block: the hours queued are then to
+  // be read first.
+  const QueuedBlock* LastRoomyCursor() const { return queued_.data() + kQueuedBlocks - 1; }
 
   void Count(int hour) { ++by_hour_[static_cast<std::size_t>(hour)]; }
 
-  // Reads the hours of the queued lines, while their bytes are in `window`.
+  // Reads the hours of the queued blocks' lines, while their bytes are in `window`:
+  // each line starts after the last ending byte before its CR, or, with none in its
+  // block, where the line in progress started.
   void ReadQueued(const LineWindow& window) {
-    for (std::size_t i = 0; i < queued_lines_; ++i) {
-      Count(window.HourOfLineEndingAt(queued_[i].start, queued_[i].end));
+    for (std::size_t i = 0; i < queued_blocks_; ++i) {
+      const QueuedBlock& block = queued_[i];
+      for (std::uint64_t ends = block.ends; ends != 0; ends &= ends - 1) {
+        const std::uint64_t end = LowestBit(ends);
+        const std::uint64_t ending_before = block.ending & BitsBelow(end);
+        const std::uint64_t start = BranchlessChoice(
+            ending_before != 0, PastHighestBit(ending_before, block.position), block.line_start);
+        Count(window.HourOfLineEndingAt(start, block.position + end));
+      }
     }
-    queued_lines_ = 0;
+    queued_blocks_ = 0;
   }
 
   // The counts of the hours 1 to 24.
@@ -51,34 +63,22 @@ class AnsweredHours {
   }
 
  private:
-  static constexpr std::size_t kQueuedLines = 256;
+  static constexpr std::size_t kQueuedBlocks = 256;
   // Those of no hour (0) in the first place.
   std::array<std::uint64_t, 25> by_hour_{};
-  std::array<QueuedLine, kQueuedLines> queued_;
-  std::size_t queued_lines_ = 0;
+  std::array<QueuedBlock, kQueuedBlocks> queued_;
+  std::size_t queued_blocks_ = 0;
 };
 
-// Queues the answered lines of today whose CRs are `ends`, in the block at `position`
-// with the line endings `ending`, at `cursor`: each starts after the last ending byte
-// before its CR, or, with none in the block, at `line_start`. Most blocks hold one
-// such line at most: the first is queued without a branch (where there is none, the
-// next line queued takes the place written), any others one by one.
-KORVA_INLINE void QueueAnsweredLines(AnsweredHours::QueuedLine*& cursor, std::uint64_t ends,
+// Queues the block at `position`, with the line endings `ending`, where the line in
+// progress started at `line_start`, for the hours of the answered lines of today
+// whose CRs are `ends`: without a branch, the next block taking the place written
+// where it has none.
+KORVA_INLINE void QueueAnsweredLines(AnsweredHours::QueuedBlock*& cursor, std::uint64_t ends,
                                      std::uint64_t ending, std::uint64_t line_start,
                                      std::uint64_t position) {
-  const auto queue_lowest = [&](std::uint64_t some_ends) {
-    const std::uint64_t end = static_cast<std::uint64_t>(__builtin_ctzll(some_ends | Bit(63)));
-    const std::uint64_t ending_before = ending & (Bit(end) - 1);
-    *cursor = {
-        BranchlessChoice(ending_before != 0, PastHighestBit(ending_before, position), line_start),
-        position + end};
-  };
-  queue_lowest(ends);
+  *cursor = {ends, ending, line_start, position};
   cursor += ends != 0;
-  for (ends &= ends - 1; ends != 0; ends &= ends - 1) {
-    queue_lowest(ends);
-    ++cursor;
-  }
 }
 
 }  // namespace korva

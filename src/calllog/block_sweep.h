@@ -212,7 +212,7 @@ KORVA_INLINE Next SweepMarkedBlocks(const Kernel& kernel, LineTally& tally, Swee
 
 // What SweepBlocksOfToday carries from block to block, each part in a register.
 struct TodayCarry {
-  explicit TodayCarry(const LineTally::Carry& carry, AnsweredHours::QueuedLine* cursor)
+  explicit TodayCarry(const LineTally::Carry& carry, AnsweredHours::QueuedBlock* cursor)
       : endings(carry.endings),
         line_start(carry.line_start),
         line_has_key(carry.line_has_key),
@@ -259,7 +259,7 @@ struct TodayCarry {
   std::uint64_t line_start;
   bool line_has_key;
   bool line_answered;
-  AnsweredHours::QueuedLine* queue;
+  AnsweredHours::QueuedBlock* queue;
   std::uint64_t lines = 0;
   std::uint64_t lines_of_today = 0;
   std::uint64_t crs = 0;
@@ -272,22 +272,23 @@ template <class Build, class Kernel>
 KORVA_INLINE Next SweepBlocksOfToday(const Kernel& kernel, LineTally& tally, SweepState& sweep) {
   TodayCarry today(sweep.carry, tally.Hours().Cursor());
   Here here(sweep);
-  const AnsweredHours::QueuedLine* const last_roomy = tally.Hours().LastRoomyCursor();
+  const AnsweredHours::QueuedBlock* const last_roomy = tally.Hours().LastRoomyCursor();
   const std::uint64_t long_line = tally.LongLine();
   Next next = Next::kEnd;
   for (; here.bytes != sweep.end; here.Advance()) {
     const BlockBits bits = kernel.Classify(here.bytes);
+    // One branch on what sends the block elsewhere, since none of it usually does, and
+    // which of it does changes from block to block (where every line is of today, a
+    // block holds no CR now and then).
     const bool in_long_line = here.position - today.line_start > long_line;
-    if (bits.zero_or_end_of_file) {
-      next = Next::kZeroOrEndOfFile;
-      break;
-    }
-    if ((bits.maybe_key | std::uint64_t{today.line_has_key} | std::uint64_t{in_long_line}) == 0) {
-      next = Next::kQuietBlock;
-      break;
-    }
-    if ((bits.cr == 0 && in_long_line) || today.queue > last_roomy) {
-      next = in_long_line && bits.cr == 0 ? Next::kLongLineBlock : Next::kFullQueue;
+    const bool quiet =
+        (bits.maybe_key | std::uint64_t{today.line_has_key} | std::uint64_t{in_long_line}) == 0;
+    const bool only_long_line = (bits.cr == 0) & in_long_line;
+    if (bits.zero_or_end_of_file | quiet | only_long_line | (today.queue > last_roomy)) {
+      next = bits.zero_or_end_of_file ? Next::kZeroOrEndOfFile
+             : quiet                  ? Next::kQuietBlock
+             : only_long_line         ? Next::kLongLineBlock
+                                      : Next::kFullQueue;
       break;
     }
     today.Take<Build>(bits, kernel.Keys(here.bytes, bits.maybe_key), kernel.Answers(here.bytes),
