@@ -6,7 +6,9 @@
 // over or is cut while the one read reads it, the scan must give exactly what the
 // three passes give over the log as each open finds it, failing exactly when they
 // would; for a log rewritten in place to the same size, which no open can tell from
-// the log it was, what the one read found.
+// the log it was, what the one read found. The one read alone, over a log that stays
+// the same, must count its lines and tell whether its visible bytes held any CR and
+// any LF.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "calllog/call_log_scan.h"
 #include "calllog/log_pass.h"
 #include "calllog/numeric_value.h"
+#include "calllog/scan_passes.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
@@ -153,6 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PassesResult expected =
       change == 4 ? ThreePasses(*lines_of_open[0], *lines_of_open[0], *lines_of_open[0], key)
                   : ThreePasses(*lines_of_open[0], *lines_of_open[1], *lines_of_open[2], key);
+
+  if (change == 0) {
+    auto source = korva::testing::MemorySource::Borrowing(log, chunk);
+    const korva::PassCounts one_read =
+        korva::ReadLogPass(source, korva::OneReadPlan({month, day}), tuning);
+    const std::string_view visible = log.substr(0, log.find('\x1A'));
+    KORVA_FUZZ_CHECK(one_read.lines == lines_of_open[0]->size());
+    KORVA_FUZZ_CHECK(one_read.held_cr == (visible.find('\r') != std::string_view::npos));
+    KORVA_FUZZ_CHECK(one_read.held_lf == (visible.find('\n') != std::string_view::npos));
+  }
 
   HourTally tally;
   try {
