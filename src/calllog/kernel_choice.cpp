@@ -6,6 +6,10 @@
 #include "calllog/block_kernels.h"
 #include "calllog/byte_blocks.h"
 
+#if defined(KORVA_X86)
+#include <cpuid.h>
+#endif
+
 namespace korva {
 namespace {
 
@@ -16,9 +20,19 @@ constexpr bool kAvx512Built = true;
 #endif
 
 #if defined(KORVA_X86)
+// LZCNT, which not every compiler's __builtin_cpu_supports can name: the bit that
+// CPUID's extended leaf 1 sets in ECX for it (AMD calls it ABM).
+bool MachineHasLzcnt() {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  return __get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+}
+
 bool MachineHasAvx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-         __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
+         __builtin_cpu_supports("bmi") && MachineHasLzcnt();
 }
 
 bool MachineHasAvx512() {
