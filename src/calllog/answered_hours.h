@@ -32,9 +32,9 @@ class AnsweredHours {
   void PutCursor(const QueuedBlock* cursor) {
     queued_blocks_ = static_cast<std::size_t>(cursor - queued_.data());
   }
-  // A cursor past this has no room for another block: the hours queued are then to
-  // be read first.
-  const QueuedBlock* LastRoomyCursor() const { return queued_.data() + kQueuedBlocks - 1; }
+  // The last place a block can be queued at: past it, the hours queued are to be read
+  // first.
+  const QueuedBlock* LastPlace() const { return queued_.data() + kQueuedBlocks - 1; }
 
   void Count(int hour) { ++by_hour_[static_cast<std::size_t>(hour)]; }
 

@@ -3,7 +3,8 @@
 // The one rule by which every input of korva is cut into lines:
 // - the input ends at its physical end or at the first byte 26 (Ctrl-Z), whichever
 //   comes first; nothing after a byte 26 is ever taken;
-// - bytes 0 are invisible, as if they had been taken out of the input beforehand;
+// - bytes 0 are dropped, as if they had been taken out of the input beforehand: the
+//   bytes left, up to the end of input, are the visible bytes;
 // - a CR ends a line, and an LF right after it belongs to that ending;
 // - any other LF is part of the line, and so is a CR that comes right after a run of
 //   such LFs (a second CR then ends the line);
@@ -101,7 +102,7 @@ class LineSplitter {
 
  private:
   // An LF right after a line's CR belongs to that ending; bytes 0 between them are
-  // invisible; any other byte begins the next line.
+  // dropped; any other byte begins the next line.
   std::size_t CompleteEnding(const char* bytes, std::size_t size) {
     const std::size_t at = TakeZeros(bytes, size);
     if (at == size || ended_) {
