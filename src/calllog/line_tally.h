@@ -34,7 +34,7 @@ class LineTally {
     // Lines the plan may still take, and the lines of today counted.
     std::uint64_t lines_left = 0;
     std::uint64_t lines_of_today = 0;
-    // The CRs and LFs of the blocks taken, ORed together.
+    // The CRs and LFs of the blocks taken, ORed together until both have been seen.
     std::uint64_t crs_seen = 0;
     std::uint64_t lfs_seen = 0;
   };
