@@ -100,6 +100,8 @@ for size in $sizes; do
   if [ "$(bytes_of "$size")" = "$largest" ]; then
     ln -sf "$work/sizes-largest.log" "$work/size-$size.log"
   else
+    # A run given fewer sizes made this one the largest, a link to that log.
+    if [ -L "$work/size-$size.log" ]; then rm -f "$work/size-$size.log"; fi
     derive_log "size-$size" sizes-largest head -c "$(bytes_of "$size")"
   fi
 done
