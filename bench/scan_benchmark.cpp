@@ -1,7 +1,8 @@
 // How fast the call-log scan reads a realistic log held in memory, in MB/s of log, for
 // every block kernel: the one read, and passes 2 and 3 as they follow it on a log that
 // changed; and the whole scan of that log, of a log of years and of one whose every
-// line is of today. The log is copied out in 256 KiB reads, as the host's read() would give it.
+// line is of today. The log is copied out in 256 KiB reads, as the host's read() would
+// give it.
 
 #include <benchmark/benchmark.h>
 

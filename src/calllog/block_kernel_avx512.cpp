@@ -1,5 +1,5 @@
-// The kernel for x86-64 machines that have AVX-512: a block in each compare, built for those
-// instructions alone and only called where the running machine reports them.
+// The kernel for x86-64 machines that have AVX-512, a block in each compare, built for
+// those instructions alone and only called where the running machine reports them.
 
 #include "calllog/block_sweep.h"
 

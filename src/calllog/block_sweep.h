@@ -25,12 +25,12 @@ KORVA_INLINE Next SweepBlocksThatMayHoldToday(const Kernel& kernel, LineTally& t
                           : SweepMarkedBlocks<Build>(kernel, tally, sweep);
 }
 
-// The sweep every kernel shares: the kernel's Classify marks a block, its Answers the
-// ends of "ANSWER", and each block goes to the tally while its marks are still in
-// registers, in the loop built for its kind. Between the loops, the line in progress
-// is looked through for "ANSWER" where no marks were made, and answered lines queued
-// have their hours read. Inlined into each kernel's own function, so that it is built
-// for that kernel's instructions.
+// The sweep every kernel shares: the kernel's Classify makes a block's first marks,
+// its Keys and Answers those of where the key and "ANSWER" end, and each block goes
+// to the tally while its marks are still in registers, in the loop built for its
+// kind. Between the loops, the line in progress is looked through for "ANSWER" where
+// no marks were made, and answered lines queued have their hours read. Inlined into
+// each kernel's own function, so that it is built for that kernel's instructions.
 template <class Build, class Kernel>
 KORVA_INLINE SweptBlocks SweepWith(const Kernel& kernel, const char* bytes, std::size_t blocks,
                                    std::uint64_t position, LineTally& tally) {
