@@ -2,8 +2,11 @@
 # Times whole runs of korva on call logs in the page cache against what reads the same
 # file in other ways (`wc -l`, `cat`, and the grep pipeline an operator would type),
 # all alternated round by round in one run, and prints each as units of one `wc -l`
-# pass over the same file: the tables of the performance section of
-# docs/DEVELOPING.md.
+# pass over the same file, for the whole run and beyond what a run on an empty log
+# costs: the tables of the performance section of docs/DEVELOPING.md. It says which
+# block kernel each korva runs; on a machine with AVX-512 it also times korva-avx2,
+# the same korva with AVX2 as its widest kernel, so that both kernels are measured
+# side by side.
 #
 #   bench/run-benchmark.sh [--baseline KORVA] [--rounds N] [--work DIRECTORY]
 #                          [--sizes "16M 64M 256M 1G 4G"] [--remove-logs]
@@ -40,8 +43,15 @@ done
 # An optimised build of its own, whatever the developer's build directory holds.
 build="$repo/build-bench"
 cmake -S "$repo" --preset bench >/dev/null
-cmake --build "$build" -j "$(nproc)" --target korva make_call_log >/dev/null
+cmake --build "$build" -j "$(nproc)" --target korva make_call_log korva_scan_kernels >/dev/null
 korva="$build/korva"
+kernels=$("$build/korva_scan_kernels")
+kernel_of() { sed -n "s/^$1: \(.*\),.*/\1/p" <<<"$kernels"; }
+capped=""
+if cmake --build "$build" -j "$(nproc)" --target korva-avx2 >/dev/null 2>&1 &&
+   [ "$(kernel_of korva-avx2)" != "$(kernel_of korva)" ]; then
+  capped="$build/korva-avx2"
+fi
 
 mkdir -p "$work"
 work=$(realpath "$work")
@@ -90,6 +100,8 @@ for size in $sizes; do
   if [ "$(bytes_of "$size")" = "$largest" ]; then
     ln -sf "$work/sizes-largest.log" "$work/size-$size.log"
   else
+    # A run given fewer sizes made this one the largest, a link to that log.
+    if [ -L "$work/size-$size.log" ]; then rm -f "$work/size-$size.log"; fi
     derive_log "size-$size" sizes-largest head -c "$(bytes_of "$size")"
   fi
 done
@@ -122,6 +134,7 @@ EOF
 }
 echo "Checking korva's graph against the generator's tally..." >&2
 check_graph "$korva"
+[ -z "$capped" ] || check_graph "$capped"
 [ -z "$baseline" ] || check_graph "$baseline"
 
 # Times the commands on one log, alternated round by round, into NAME.results.json.
@@ -132,11 +145,13 @@ time_log() {  # NAME LOG
   case "$1" in lf-only | no-line-end) grep=no ;; esac
   folder=$(board "$1" "$2")
   cat "$2" >/dev/null  # into the page cache
-  python3 - "$plan" "$folder" "$2" "$korva" "$baseline" "$key" "$rounds" \
+  python3 - "$plan" "$folder" "$2" "$korva" "$capped" "$baseline" "$key" "$rounds" \
     "$(command -v wc)" "$(command -v cat)" "$grep" <<'EOF'
 import json, sys
-plan_path, folder, log, korva, baseline, key, rounds, wc, cat, grep = sys.argv[1:]
+plan_path, folder, log, korva, capped, baseline, key, rounds, wc, cat, grep = sys.argv[1:]
 commands = [{'name': 'korva', 'argv': [korva], 'cwd': folder}]
+if capped:
+    commands.append({'name': 'korva-avx2', 'argv': [capped], 'cwd': folder})
 if baseline:
     commands.append({'name': 'korva (baseline)', 'argv': [baseline], 'cwd': folder})
 commands += [
@@ -152,7 +167,7 @@ EOF
   echo "Timing $1 ($rounds rounds)..." >&2
   python3 "$repo/bench/alternate_runs.py" "$plan" "$work/$1.results.json"
   # The peak memory of each korva, from a run of its own under GNU time.
-  for program in "$korva" $baseline; do
+  for program in "$korva" $capped $baseline; do
     (cd "$folder" && /usr/bin/time -f %M -o "$work/time.out" "$program" >/dev/null) || true
     tail -1 "$work/time.out"
   done >"$work/$1.peak"
@@ -168,23 +183,30 @@ for ((i = 0; i < ${#groups[@]}; i += 2)); do
   time_log "${groups[i]}" "$work/${groups[i]}.log"
 done
 
-python3 - "$work" "$(nproc)" "${groups[@]}" <<'EOF'
+python3 - "$work" "$(nproc)" "$kernels" "${groups[@]}" <<'EOF'
 import json, sys
-work, cores, names = sys.argv[1], sys.argv[2], sys.argv[3::2]
-labels = dict(zip(names, sys.argv[4::2]))
+work, cores, kernels, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4::2]
+labels = dict(zip(names, sys.argv[5::2]))
+kernel = dict(line.split(': ', 1) for line in kernels.splitlines())
 results = {n: json.load(open(f'{work}/{n}.results.json')) for n in names}
 peaks = {n: open(f'{work}/{n}.peak').read().split() for n in names}
 
 def median(name, command):
     return results[name][command]['median']
 
-korvas = [c for c in ('korva', 'korva (baseline)') if c in results[names[0]]]
+korvas = [c for c in ('korva', 'korva-avx2', 'korva (baseline)') if c in results[names[0]]]
 others = ['cat', 'grep -F KEY | grep -c ANSWER']
 empty_run = {k: median('empty', k) for k in korvas + ['wc -l']}
+titles = {k: f'{k} ({kernel[k].split(",")[0]})' if k in kernel else k for k in korvas}
 print(f'Whole runs on call logs in the page cache, medians of alternated rounds, in units '
-      f'of one `wc -l` pass over the same file ({cores} cores):')
+      f'of one `wc -l` pass over the same file ({cores} cores; the machine has '
+      f'{kernel["machine"]}):')
+for k in ('korva', 'korva-avx2'):
+    print(f'- {k} runs the {kernel[k]} block kernel' +
+          ('' if k in korvas else ', the same as korva here, so it is not timed'))
 print()
-head = ['log', 'wc -l'] + korvas + [f'{k}, beyond an empty run' for k in korvas] + others
+head = (['log', 'wc -l'] + [titles[k] for k in korvas] +
+        [f'{titles[k]}, beyond an empty run' for k in korvas] + others)
 print('| ' + ' | '.join(h.replace('|', '\\|') for h in head) + ' |')
 print('|---|' + '---:|' * (len(head) - 1))
 for name in names:
@@ -202,7 +224,7 @@ print()
 print('An empty log: ' + ', '.join(f'{k} {empty_run[k] * 1000:.1f} ms' for k in korvas + ['wc -l']) +
       ' (a run of korva on it is its banner, control file, graphs and display step).')
 print()
-print('| log | ' + ' | '.join(f'{k}: peak RSS | exit status' for k in korvas) + ' |')
+print('| log | ' + ' | '.join(f'{titles[k]}: peak RSS | exit status' for k in korvas) + ' |')
 print('|---|' + '---:|---:|' * len(korvas))
 for name in names:
     cells = [labels[name]]

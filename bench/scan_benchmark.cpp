@@ -1,6 +1,8 @@
 // How fast the call-log scan reads a realistic log held in memory, in MB/s of log, for
 // every block kernel: the one read, and passes 2 and 3 as they follow it on a log that
-// changed. The log is copied out in 256 KiB reads, as the host's read() would give it.
+// changed; and the whole scan of that log, of a log of years and of one whose every
+// line is of today. The log is copied out in 256 KiB reads, as the host's read() would
+// give it.
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +38,12 @@ std::string MadeLog(double today_share) {
 
 const std::string& RealisticLog() {
   static const std::string log = MadeLog(2);
+  return log;
+}
+
+// A log of years, as the whole-run benchmark's: one line in ten thousand of today.
+const std::string& LogOfYears() {
+  static const std::string log = MadeLog(0.01);
   return log;
 }
 
@@ -99,6 +107,9 @@ BENCHMARK_CAPTURE(BM_Pass, one_read, 1)->DenseRange(0, 4)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_Pass, pass_2_today, 2)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pass, pass_3_tally, 3)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScanCallLog, realistic, &RealisticLog)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ScanCallLog, years, &LogOfYears)
     ->DenseRange(0, 4)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScanCallLog, all_of_today, &AllOfTodayLog)

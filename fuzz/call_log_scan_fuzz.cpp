@@ -6,7 +6,9 @@
 // over or is cut while the one read reads it, the scan must give exactly what the
 // three passes give over the log as each open finds it, failing exactly when they
 // would; for a log rewritten in place to the same size, which no open can tell from
-// the log it was, what the one read found.
+// the log it was, what the one read found. The one read alone, over a log that stays
+// the same, must count its lines and tell whether its visible bytes held any CR and
+// any LF.
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "calllog/call_log_scan.h"
 #include "calllog/log_pass.h"
 #include "calllog/numeric_value.h"
+#include "calllog/scan_passes.h"
 #include "fuzz/fuzz_support.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
@@ -87,35 +90,50 @@ struct LogAtOpen {
   std::uint64_t size_at_open;
 };
 
-}  // namespace
+// What the fuzzer's bytes choose: the date, how the log changes, the source's reads
+// and the scan's own, and the log.
+struct Run {
+  int month;
+  int day;
+  int change;
+  std::size_t chunk;
+  korva::ScanTuning tuning;
+  std::string_view log;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  korva::fuzz::Choices choices(data, size);
-  const int month = 1 + choices.Byte() % 12;
-  const int day = 1 + choices.Byte() % 31;
-  const int change = choices.Byte() % 6;
-  const std::size_t chunk = choices.ReadSize();
+Run TakeRun(korva::fuzz::Choices& choices) {
+  Run run;
+  run.month = 1 + choices.Byte() % 12;
+  run.day = 1 + choices.Byte() % 31;
+  run.change = choices.Byte() % 6;
+  run.chunk = choices.ReadSize();
   // The scan's own reads: a few bytes, so every line meets their edges, or as many as
   // its usual size takes of a log this short, all of it at once; each way of
-  // classifying blocks of the log; and lines long from any length up to a thousand. A buffer of the
-  // usual size itself, fresh for every input, would cost the sanitizers more than the scan does.
-  korva::ScanTuning tuning;
+  // classifying blocks of the log; and lines long from any length up to a thousand. A
+  // buffer of the usual size itself, fresh for every input, would cost the sanitizers
+  // more than the scan does.
   const std::uint8_t buffer_pick = choices.Byte();
-  tuning.kernel = korva::kEveryBlockKernel[choices.Byte() % std::size(korva::kEveryBlockKernel)];
+  run.tuning.kernel =
+      korva::kEveryBlockKernel[choices.Byte() % std::size(korva::kEveryBlockKernel)];
   // Lines count as long from a length that inputs this short reach.
-  tuning.long_line_bytes = choices.Byte() * 4;
-  const std::string_view log = choices.Rest();
-  tuning.buffer_bytes =
-      buffer_pick < 128 ? 1 + buffer_pick % 100 : std::min(tuning.buffer_bytes, log.size() + 1);
-  const std::string key = KeyOfTheDay(month, day);
+  run.tuning.long_line_bytes = choices.Byte() * 4;
+  run.log = choices.Rest();
+  run.tuning.buffer_bytes = buffer_pick < 128
+                                ? 1 + buffer_pick % 100
+                                : std::min(run.tuning.buffer_bytes, run.log.size() + 1);
+  return run;
+}
 
-  // What each open finds: 0 the same log throughout; 1 cut after the one read; 2
-  // another file renamed over it after the one read, cut for pass 3; 3 grown after the
-  // one read; 4 rewritten in place to the same size; 5 cut while the one read reads it.
+// What each open finds: 0 the same log throughout; 1 cut after the one read; 2
+// another file renamed over it after the one read, cut for pass 3; 3 grown after the
+// one read; 4 rewritten in place to the same size (`reversed`, the log's bytes
+// backwards); 5 cut while the one read reads it.
+void FillOpens(int change, std::string_view log, std::string_view reversed, LogAtOpen (&opens)[3]) {
   const std::string_view first_half = log.substr(0, log.size() / 2);
   const std::string_view second_half = log.substr(log.size() / 2);
-  const std::string reversed(log.rbegin(), log.rend());
-  LogAtOpen opens[3] = {{log, 1, log.size()}, {log, 1, log.size()}, {log, 1, log.size()}};
+  for (LogAtOpen& open : opens) {
+    open = {log, 1, log.size()};
+  }
   if (change == 1) {
     opens[1] = opens[2] = {first_half, 1, first_half.size()};
   } else if (change == 2) {
@@ -129,34 +147,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     opens[0] = opens[1] = opens[2] = {first_half, 1, first_half.size()};
     opens[0].size_at_open = log.size() + 1;
   }
+}
+
+// The one read alone counts the lines the reference reading cuts, and tells whether
+// the visible bytes held any CR and any LF.
+void CheckOneRead(const Run& run, std::size_t lines) {
+  auto source = korva::testing::MemorySource::Borrowing(run.log, run.chunk);
+  const korva::PassCounts one_read =
+      korva::ReadLogPass(source, korva::OneReadPlan({run.month, run.day}), run.tuning);
+  const std::string_view visible = run.log.substr(0, run.log.find('\x1A'));
+  KORVA_FUZZ_CHECK(one_read.lines == lines);
+  KORVA_FUZZ_CHECK(one_read.held_cr == (visible.find('\r') != std::string_view::npos));
+  KORVA_FUZZ_CHECK(one_read.held_lf == (visible.find('\n') != std::string_view::npos));
+}
+
+// The lines of each open; two opens in a row mostly find the same bytes, which need
+// cutting only once.
+struct LinesOfOpens {
+  explicit LinesOfOpens(const LogAtOpen (&opens)[3]) {
+    for (int i = 0; i < 3; ++i) {
+      const bool as_before = i > 0 && opens[i].bytes == opens[i - 1].bytes;
+      if (!as_before) {
+        read[i] = korva::fuzz::ReferenceLines(opens[i].bytes);
+      }
+      of_open[i] = as_before ? of_open[i - 1] : &read[i];
+    }
+  }
+
+  Lines read[3];
+  const Lines* of_open[3];
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  korva::fuzz::Choices choices(data, size);
+  const Run run = TakeRun(choices);
+  const std::string key = KeyOfTheDay(run.month, run.day);
+  const std::string reversed(run.log.rbegin(), run.log.rend());
+  LogAtOpen opens[3];
+  FillOpens(run.change, run.log, reversed, opens);
   std::size_t opened = 0;
   const korva::LogOpener open = [&](const std::string& path) {
     KORVA_FUZZ_CHECK(path == "logs\\gt.log");
     KORVA_FUZZ_CHECK(opened < 3);
     const LogAtOpen& at = opens[opened++];
     auto source = std::make_unique<korva::testing::MemorySource>(
-        korva::testing::MemorySource::Borrowing(at.bytes, chunk));
+        korva::testing::MemorySource::Borrowing(at.bytes, run.chunk));
     source->AsFile(at.file, at.size_at_open);
     return source;
   };
 
-  // Two opens in a row mostly find the same bytes, which need cutting only once.
-  Lines read[3];
-  const Lines* lines_of_open[3];
-  for (int i = 0; i < 3; ++i) {
-    const bool as_before = i > 0 && opens[i].bytes == opens[i - 1].bytes;
-    if (!as_before) {
-      read[i] = korva::fuzz::ReferenceLines(opens[i].bytes);
-    }
-    lines_of_open[i] = as_before ? lines_of_open[i - 1] : &read[i];
+  const LinesOfOpens lines(opens);
+  const Lines* const* of = lines.of_open;
+  const PassesResult expected = run.change == 4 ? ThreePasses(*of[0], *of[0], *of[0], key)
+                                                : ThreePasses(*of[0], *of[1], *of[2], key);
+  if (run.change == 0) {
+    CheckOneRead(run, of[0]->size());
   }
-  const PassesResult expected =
-      change == 4 ? ThreePasses(*lines_of_open[0], *lines_of_open[0], *lines_of_open[0], key)
-                  : ThreePasses(*lines_of_open[0], *lines_of_open[1], *lines_of_open[2], key);
 
   HourTally tally;
   try {
-    tally = korva::ScanCallLog("logs", {month, day}, open, tuning);
+    tally = korva::ScanCallLog("logs", {run.month, run.day}, open, run.tuning);
   } catch (const korva::RunFailure&) {
     KORVA_FUZZ_CHECK(expected.fails);
     return 0;

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// What a sweep over blocks calls for each block is built into it, whatever the
+// compiler would weigh: a call would cost more than the block.
+#define KORVA_INLINE __attribute__((always_inline)) inline
+
 namespace korva {
 
 constexpr std::size_t kBlockBytes = 64;
@@ -46,7 +50,8 @@ inline std::uint64_t PastHighestBit(std::uint64_t word, std::uint64_t position) 
 // `if_true` when `condition` holds, else `if_false`, computed rather than branched to:
 // where the condition changes from one block to the next at random, a branch would
 // be guessed wrong half the time.
-inline std::uint64_t Selected(bool condition, std::uint64_t if_true, std::uint64_t if_false) {
+inline std::uint64_t BranchlessChoice(bool condition, std::uint64_t if_true,
+                                      std::uint64_t if_false) {
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
   return if_false ^ ((if_false ^ if_true) & mask);
 }

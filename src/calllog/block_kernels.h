@@ -1,7 +1,8 @@
 #pragma once
 
-// The block kernels: for each set of instructions, a sweep over blocks built for it.
-// The classifier picks one; each kernel's file defines its own.
+// The block kernels: for each set of instructions, a sweep over blocks built for it,
+// each in a file of its own (block_kernel_*.cpp); kernel_choice.cpp picks the one
+// that runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ class LineTally;
 // after them stopped it.
 struct SweptBlocks {
   std::size_t blocks;
-  bool at_odd_byte;
+  bool at_zero_or_end_of_file;
 };
 
 // The words whose ends a kernel marks: the day key and "ANSWER".
@@ -38,8 +39,6 @@ KernelSweep SweepPortableVector;
 #if defined(KORVA_X86)
 KernelSweep SweepAvx2;
 KernelSweep SweepAvx512;
-bool MachineHasAvx2();
-bool MachineHasAvx512();
 #endif
 
 }  // namespace block_sweep

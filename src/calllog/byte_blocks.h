@@ -24,6 +24,12 @@ inline constexpr BlockKernel kEveryBlockKernel[] = {
     BlockKernel::kWidest, BlockKernel::kAvx512, BlockKernel::kAvx2, BlockKernel::kPortableVector,
     BlockKernel::kBytewise};
 
+// The kernel that runs where `asked` is asked for, on this machine with this build
+// (never kWidest).
+BlockKernel KernelThatRuns(BlockKernel asked);
+// Its sweep.
+block_sweep::KernelSweep* SweepOf(BlockKernel asked);
+
 class BlockClassifier {
  public:
   // `key` is five bytes, none of them a CR, an LF, a 0 or a 26 (a day key).

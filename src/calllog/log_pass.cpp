@@ -13,7 +13,7 @@ namespace {
 constexpr char kOutsideTheLog = '\x7F';
 
 // The first byte 0 or 26 at or after `from`, or `end`.
-const char* FirstOddByte(const char* from, const char* end) {
+const char* FirstZeroOrEndOfFile(const char* from, const char* end) {
   const void* zero = std::memchr(from, 0, static_cast<std::size_t>(end - from));
   const char* const stop = zero != nullptr ? static_cast<const char*>(zero) : end;
   const void* end_of_file = std::memchr(from, kEndOfFile, static_cast<std::size_t>(stop - from));
@@ -35,22 +35,22 @@ const char* PastZeros(const char* from, const char* end) {
 
 // Takes the bytes 0 out of the `size` bytes at `bytes`, up to the first byte 26, and
 // gives how many visible bytes are left; `ended` tells whether a byte 26 cut them.
-std::size_t DropInvisible(char* bytes, std::size_t size, bool& ended) {
+std::size_t DropZeros(char* bytes, std::size_t size, bool& ended) {
   char* kept = bytes;
   const char* from = bytes;
   const char* const end = bytes + size;
   while (from < end) {
-    const char* const odd = FirstOddByte(from, end);
-    std::memmove(kept, from, static_cast<std::size_t>(odd - from));
-    kept += odd - from;
-    if (odd == end) {
+    const char* const stop = FirstZeroOrEndOfFile(from, end);
+    std::memmove(kept, from, static_cast<std::size_t>(stop - from));
+    kept += stop - from;
+    if (stop == end) {
       break;
     }
-    if (*odd == kEndOfFile) {
+    if (*stop == kEndOfFile) {
       ended = true;
       break;
     }
-    from = PastZeros(odd, end);
+    from = PastZeros(stop, end);
   }
   return static_cast<std::size_t>(kept - bytes);
 }
@@ -67,7 +67,7 @@ class LogPass {
         tally_(plan, tuning.long_line_bytes),
         window_(memory.ReadArea()) {
     std::memset(window_ - PassMemory::kFront, kOutsideTheLog, PassMemory::kFront);
-    tally_.SetWindow(window_, 0);
+    tally_.Window().Set(window_, 0);
   }
 
   PassCounts Run() {
@@ -114,8 +114,8 @@ class LogPass {
       const std::size_t blocks = (size_ - at_) / kBlockBytes;
       const SweptBlocks swept = classifier_.Sweep(window_ + at_, blocks, position_ + at_, tally_);
       at_ += kBlockBytes * swept.blocks;
-      if (swept.at_odd_byte) {
-        size_ = at_ + DropInvisible(window_ + at_, size_ - at_, ended_);
+      if (swept.at_zero_or_end_of_file) {
+        size_ = at_ + DropZeros(window_ + at_, size_ - at_, ended_);
       }
     }
   }
@@ -131,7 +131,7 @@ class LogPass {
     window_ = area - rest;
     size_ = rest;
     at_ = 0;
-    tally_.SetWindow(window_, position_);
+    tally_.Window().Set(window_, position_);
   }
 
   // The log's last bytes, fewer than a block, are marked from a copy padded with
@@ -143,8 +143,8 @@ class LogPass {
       std::memset(last, kOutsideTheLog, sizeof last);
       std::memcpy(last, window_ + at_ - kLookBack, kLookBack + rest);
       const SweptBlocks swept = classifier_.Sweep(last + kLookBack, 1, position_ + at_, tally_);
-      if (swept.at_odd_byte) {
-        size_ = at_ + DropInvisible(window_ + at_, rest, ended_);
+      if (swept.at_zero_or_end_of_file) {
+        size_ = at_ + DropZeros(window_ + at_, rest, ended_);
       } else {
         at_ = size_;
       }

@@ -25,12 +25,13 @@ struct ScanTuning {
   std::uint64_t long_line_bytes = 4096;
 };
 
-// What a pass reads the log into: a buffer of the tuning's size with room before it
-// for the part of a block that a read leaves over and the bytes the block marks look
-// back at. The passes of one scan share it, so that it is allocated once.
+// What a pass reads the log into: a read area of the tuning's size, and before it a
+// front for the part of a block that the read before left over and the bytes the
+// block marks look back at. The passes of one scan share it, so that it is allocated
+// once.
 class PassMemory {
  public:
-  // Room before the read area: less than a block left over, and what it looks back at.
+  // The front's bytes: less than a block left over, and what it looks back at.
   static constexpr std::size_t kFront = 2 * kBlockBytes;
 
   explicit PassMemory(const ScanTuning& tuning);
@@ -43,7 +44,7 @@ class PassMemory {
   std::unique_ptr<char[]> storage_;
 };
 
-// Reads `log` once as `plan` says. Bytes 0 are invisible, the first byte 26 ends the
+// Reads `log` once as `plan` says. Bytes 0 are dropped, the first byte 26 ends the
 // input for good, and a read error is a RunFailure.
 PassCounts ReadLogPass(ByteSource& log, const PassPlan& plan, const ScanTuning& tuning);
 

@@ -21,7 +21,7 @@ struct LineText {
 LineReader::LineReader(ByteSource& source) : source_(source), buffer_(kBufferSize) {}
 
 template <class Line>
-bool LineReader::HasBytes(Line& line) {
+bool LineReader::RefillOrEndInput(Line& line) {
   if (splitter_.Ended()) {
     return false;
   }
@@ -38,8 +38,8 @@ bool LineReader::HasBytes(Line& line) {
 
 bool LineReader::AtEnd() {
   LineText none;
-  while (HasBytes(none)) {
-    position_ += splitter_.TakeInvisible(buffer_.data() + position_, filled_ - position_);
+  while (RefillOrEndInput(none)) {
+    position_ += splitter_.TakeZeros(buffer_.data() + position_, filled_ - position_);
     if (position_ < filled_) {
       return splitter_.Ended();
     }
@@ -52,7 +52,7 @@ Text LineReader::ReadTextLine() {
     throw RunFailure("input past the end of the file");
   }
   LineText line;
-  while (!line.ended && HasBytes(line)) {
+  while (!line.ended && RefillOrEndInput(line)) {
     position_ += splitter_.Take(buffer_.data() + position_, filled_ - position_, line);
   }
   // The line is read up to the byte after its CR, so that an LF there is taken with
@@ -60,7 +60,7 @@ Text LineReader::ReadTextLine() {
   last_line_end_ = LineEnd::kEndOfInput;
   if (splitter_.EndingOpen() && !splitter_.Ended()) {
     last_line_end_ = LineEnd::kCr;
-    while (splitter_.EndingOpen() && HasBytes(line)) {
+    while (splitter_.EndingOpen() && RefillOrEndInput(line)) {
       position_ += splitter_.Take(buffer_.data() + position_, filled_ - position_, line);
       if (position_ > 0 && buffer_[position_ - 1] == kLf) {
         last_line_end_ = LineEnd::kCrLf;

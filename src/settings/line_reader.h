@@ -32,10 +32,11 @@ class LineReader {
   LineEnd LastLineEnd() const { return last_line_end_; }
 
  private:
-  // Whether unread bytes are in the buffer, reading more when none are; once the
-  // source has none left, the input has ended and the source is not read again.
+  // Whether unread bytes are in the buffer, reading more from the source when none
+  // are. Once it has none left, the input has ended, which ends `line` if one has
+  // begun, and the source is not read again.
   template <class Line>
-  bool HasBytes(Line& line);
+  bool RefillOrEndInput(Line& line);
 
   ByteSource& source_;
   LineSplitter splitter_;

@@ -3,7 +3,8 @@
 // The one rule by which every input of korva is cut into lines:
 // - the input ends at its physical end or at the first byte 26 (Ctrl-Z), whichever
 //   comes first; nothing after a byte 26 is ever taken;
-// - bytes 0 are invisible, as if they had been taken out of the input beforehand;
+// - bytes 0 are dropped, as if they had been taken out of the input beforehand: the
+//   bytes left, up to the end of input, are the visible bytes;
 // - a CR ends a line, and an LF right after it belongs to that ending;
 // - any other LF is part of the line, and so is a CR that comes right after a run of
 //   such LFs (a second CR then ends the line);
@@ -18,8 +19,9 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFile = '\x1A';
 
-// Bytes the rule has to look at one by one; every other byte joins the line.
-inline bool IsRuleByte(char byte) {
+// Bytes the rule has to look at one by one: 0, CR, LF and 26; every other byte joins
+// the line.
+inline bool IsZeroCrLfOrEndOfFile(char byte) {
   return byte == '\0' || byte == kLf || byte == kCr || byte == kEndOfFile;
 }
 
@@ -41,7 +43,8 @@ class LineSplitter {
     std::size_t piece = 0;
     std::size_t at = 0;
     while (at < size) {
-      const char* const ordinary_end = std::find_if(bytes + at, bytes + size, IsRuleByte);
+      const char* const ordinary_end =
+          std::find_if(bytes + at, bytes + size, IsZeroCrLfOrEndOfFile);
       if (ordinary_end > bytes + at) {
         after_line_feeds_ = false;
         at = static_cast<std::size_t>(ordinary_end - bytes);
@@ -69,9 +72,9 @@ class LineSplitter {
     return at;
   }
 
-  // At a line start, takes the bytes 0 before the first visible byte; a byte 26 among
-  // them ends the input.
-  std::size_t TakeInvisible(const char* bytes, std::size_t size) {
+  // At a line start, takes the bytes 0 before the first visible byte; a byte 26 right
+  // after them ends the input.
+  std::size_t TakeZeros(const char* bytes, std::size_t size) {
     std::size_t at = 0;
     while (at < size && bytes[at] == '\0') {
       ++at;
@@ -99,9 +102,9 @@ class LineSplitter {
 
  private:
   // An LF right after a line's CR belongs to that ending; bytes 0 between them are
-  // invisible; any other byte begins the next line.
+  // dropped; any other byte begins the next line.
   std::size_t CompleteEnding(const char* bytes, std::size_t size) {
-    const std::size_t at = TakeInvisible(bytes, size);
+    const std::size_t at = TakeZeros(bytes, size);
     if (at == size || ended_) {
       return at;
     }

@@ -280,6 +280,16 @@ TEST(ScanDifferential, LinesLongerThanAnyRead) {
   }
 }
 
+// Every line of today: every block is marked for "ANSWER", and the queue of answered
+// lines fills many times in a read of the usual size.
+TEST(ScanDifferential, EveryLineOfToday) {
+  for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+    LogMaker maker(seed + 14000);
+    ExpectSameTally({maker.Log(2000 + maker.Below(3000), seed % 3 == 0 ? 5 : 0, 100)}, {12, 25},
+                    "seed " + std::to_string(seed));
+  }
+}
+
 TEST(ScanDifferential, KeysOfJanuaryToSeptember) {
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
     LogMaker maker(seed + 500);

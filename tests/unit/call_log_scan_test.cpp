@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "calllog/log_pass.h"
+#include "calllog/scan_passes.h"
 #include "support/memory_files.h"
 #include "text/run_failure.h"
 
@@ -250,6 +252,64 @@ TEST(ScanCallLog, JudgesLinesAfterBytes0AreDropped) {
       "4:00 ANS\0WER\r\n";
   const std::string log(bytes, sizeof bytes - 1);
   EXPECT_EQ(Scan(log).Calls(14), 1u);
+}
+
+// The one read tells whether the log's visible bytes held any CR and any LF (a log of
+// LFs and no CR was written by another system), whatever the kernel, the reads and
+// where in the log they stand.
+TEST(ReadLogPass, TellsWhetherTheLogHeldAnyCrAndAnyLf) {
+  const std::string lf_line = std::string(5000, 'x') + "\n";
+  const struct {
+    const char* what;
+    std::string log;
+    bool held_cr;
+    bool held_lf;
+  } rows[] = {
+      {"empty", "", false, false},
+      {"no line end", "12-25 01:00 ANSWER", false, false},
+      {"CR LF", "a\r\nb\r\n", true, true},
+      {"CR only", "a\rb\r", true, false},
+      {"LF only", "a\nb\nc\n", false, true},
+      {"a CR that an LF keeps in the line", "a\n\rb", true, true},
+      {"LFs of one long line, and no CR", lf_line + lf_line + lf_line, false, true},
+      {"a CR far into a long line of LFs", lf_line + lf_line + "\r", true, true},
+      {"an LF far into a log of CRs", std::string(9000, '\r') + "\n", true, true},
+      {"nothing after a byte 26 counts", "ab\x1A\r\n", false, false},
+      {"bytes 0 are no CR", std::string("a\0\0b\n", 5), false, true},
+  };
+  for (const auto& row : rows) {
+    for (const BlockKernel kernel : kEveryBlockKernel) {
+      for (const std::size_t buffer_bytes :
+           {std::size_t{3}, std::size_t{64}, std::size_t{1} << 18}) {
+        MemorySource log(row.log, 1 << 20);
+        ScanTuning tuning;
+        tuning.buffer_bytes = buffer_bytes;
+        tuning.kernel = kernel;
+        const PassCounts counts = ReadLogPass(log, OneReadPlan({12, 25}), tuning);
+        const std::string where = std::string(row.what) + ", kernel " +
+                                  std::to_string(static_cast<int>(kernel)) + ", buffer " +
+                                  std::to_string(buffer_bytes);
+        EXPECT_EQ(counts.held_cr, row.held_cr) << where;
+        EXPECT_EQ(counts.held_lf, row.held_lf) << where;
+      }
+    }
+  }
+}
+
+// A kernel asked for runs where the machine and the compiler have it; otherwise the
+// widest below it that they have. The widest is one of them, never "widest".
+TEST(KernelThatRuns, IsTheOneAskedForOrTheWidestBelowIt) {
+  EXPECT_EQ(KernelThatRuns(BlockKernel::kBytewise), BlockKernel::kBytewise);
+  const BlockKernel widest = KernelThatRuns(BlockKernel::kWidest);
+  EXPECT_NE(widest, BlockKernel::kWidest);
+  EXPECT_EQ(KernelThatRuns(widest), widest);
+  // Narrower kernels stand later in the list.
+  const auto rank = [](BlockKernel kernel) { return static_cast<int>(kernel); };
+  for (const BlockKernel asked : kEveryBlockKernel) {
+    const BlockKernel runs = KernelThatRuns(asked);
+    EXPECT_GE(rank(runs), std::max(rank(asked), rank(widest))) << rank(asked);
+    EXPECT_EQ(KernelThatRuns(runs), runs) << rank(asked);
+  }
 }
 
 TEST(ScanCallLog, SaysWhichPassFoundTheLogShorter) {
