@@ -98,7 +98,7 @@ void BM_ScanCallLog(benchmark::State& state, const std::string& (*log_of)()) {
     return std::make_unique<MemorySource>(MemorySource::Borrowing(log));
   };
   for (auto _ : state) {
-    benchmark::DoNotOptimize(korva::ScanCallLog("logs", {12, 22}, open, tuning));
+    benchmark::DoNotOptimize(korva::ScanCallLog("logs", {12, 22}, open, tuning).tally);
   }
   ReportRate(state, log.size());
 }

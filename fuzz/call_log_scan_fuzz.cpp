@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   HourTally tally;
   try {
-    tally = korva::ScanCallLog("logs", {run.month, run.day}, open, run.tuning);
+    tally = korva::ScanCallLog("logs", {run.month, run.day}, open, run.tuning).tally;
   } catch (const korva::RunFailure&) {
     KORVA_FUZZ_CHECK(expected.fails);
     return 0;

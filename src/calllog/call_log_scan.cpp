@@ -54,20 +54,21 @@ bool StayedAsRead(const std::optional<FileAtOpen>& read, const PassCounts& one_r
   return false;
 }
 
-HourTally TallyOf(const PassCounts& counts) {
-  HourTally hours;
-  hours.calls = counts.answered_by_hour;
-  return hours;
+ScannedLog ScanOf(const PassCounts& counts, const PassCounts& one_read) {
+  ScannedLog scanned;
+  scanned.tally.calls = counts.answered_by_hour;
+  scanned.line_feeds_alone = one_read.held_lf && !one_read.held_cr;
+  return scanned;
 }
 
 }  // namespace
 
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open) {
+ScannedLog ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open) {
   return ScanCallLog(log_directory, today, open, ScanTuning{});
 }
 
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
-                      const ScanTuning& tuning) {
+ScannedLog ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
+                       const ScanTuning& tuning) {
   const Text log_path = CallLogPath(log_directory);
   PassMemory memory(tuning);
   std::optional<FileAtOpen> read;
@@ -79,7 +80,7 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   }
   const std::unique_ptr<ByteSource> again = open(log_path);
   if (StayedAsRead(read, one_read, again->FileOpened())) {
-    return TallyOf(one_read);
+    return ScanOf(one_read, one_read);
   }
 
   // The log changed: what the three passes would make of it, the one read as pass 1.
@@ -90,7 +91,7 @@ HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpe
   const PassCounts third =
       ReadLogPass(*last, TallyPlan(lines, today, second.lines_of_today), tuning, memory);
   RequireLinesOfPassOne(*last, "3", lines, third.lines);
-  return TallyOf(third);
+  return ScanOf(third, one_read);
 }
 
 }  // namespace korva

@@ -10,6 +10,14 @@ namespace korva {
 
 struct ScanTuning;  // calllog/log_pass.h
 
+// What the scan gives: the tally, and whether the log (as the one read found it) held
+// LFs and no CR at all, as a log written by a program of another system does, which
+// the line rule reads as one line.
+struct ScannedLog {
+  HourTally tally;
+  bool line_feeds_alone = false;
+};
+
 // Tallies today's answered calls in LogDirectory + "\gt.log" as three passes would:
 // pass 1 counts its lines N, pass 2 counts today's lines T among exactly N lines, pass
 // 3 reads exactly N lines again and tallies the answered calls among the first T lines
@@ -19,10 +27,10 @@ struct ScanTuning;  // calllog/log_pass.h
 // then, and a log shorter than N lines is a RunFailure. Lines appended after the
 // first read are never read. Memory does not grow with the log: each line is judged
 // as it streams past. `open` opens the log, each time from its first byte.
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open);
+ScannedLog ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open);
 
 // The same scan with the log read as `tuning` says.
-HourTally ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
-                      const ScanTuning& tuning);
+ScannedLog ScanCallLog(const Text& log_directory, CalendarDay today, const LogOpener& open,
+                       const ScanTuning& tuning);
 
 }  // namespace korva

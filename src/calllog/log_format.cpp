@@ -26,6 +26,13 @@ Text DayKey(CalendarDay today) {
   return key;
 }
 
+Text LineFeedsAloneWarning(const Text& shown_path) {
+  return "the call log " + ShownInReason(shown_path) +
+         " holds LF line ends and no CR: korva ends a line at a CR, so it read the whole log "
+         "as one line and counted one call of today at most; have the board write CR LF line "
+         "ends, or convert the log (unix2dos does)";
+}
+
 int HourOfAnsweredLine(const Text& line) {
   const Text hour_field = LeftPart(line.size() > 6 ? line.substr(6, 5) : Text(), 2);
   const double value = NumericValue(hour_field);

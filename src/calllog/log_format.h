@@ -23,6 +23,10 @@ Text DayKey(CalendarDay today);
 // whole 1 to 24 and so counts nowhere.
 int HourOfAnsweredLine(const Text& line);
 
+// What the run warns of when the call log at `shown_path` holds LFs and no CR at all:
+// what it was read as, and the fix.
+Text LineFeedsAloneWarning(const Text& shown_path);
+
 // A line that holds this word records an answered call.
 inline const Text kAnswered = "ANSWER";
 

@@ -54,7 +54,8 @@ class CheckWorld final : public PhaseWorld {
   // The log is read once more, line by line as the line rule gives them, for what the
   // tally does not tell.
   void CallLogScanned(const ControlSettings& settings, CalendarDay day,
-                      const HourTally& tally) override {
+                      const ScannedLog& scanned) override {
+    const HourTally& tally = scanned.tally;
     const Text log_path = CallLogPath(settings.log_directory);
     const LogReading reading = ReadLogPlainly(*host_.OpenInput(log_path), day);
     scanned_day_ = ReportDay{day, day_given_};

@@ -1,5 +1,6 @@
 #include "driver/run_driver.h"
 
+#include "calllog/log_format.h"
 #include "driver/centre_line.h"
 #include "driver/error_trap.h"
 #include "driver/run_phases.h"
@@ -12,7 +13,7 @@ namespace {
 // the graph; the rest of what the phases do is the host's.
 class RunWorld final : public PhaseWorld {
  public:
-  explicit RunWorld(Console& console) : console_(console) {}
+  explicit RunWorld(Host& host) : host_(host), console_(host.Terminal()) {}
 
   void Begin() override {
     CentreLine(console_, "korva " KORVA_VERSION " - the day's calls, hour by hour");
@@ -27,7 +28,16 @@ class RunWorld final : public PhaseWorld {
   void ControlFileRead(const ControlFile&) override {}
   void ControlFileCut(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(console_, progress_text); }
-  void CallLogScanned(const ControlSettings&, CalendarDay, const HourTally&) override {}
+  // A log of LFs and no CR is read as the board's rule reads it, as one line, which is
+  // most likely not what its board meant: the run says so on standard error, where the
+  // journal keeps it at priority warning, and goes on.
+  void CallLogScanned(const ControlSettings& settings, CalendarDay,
+                      const ScannedLog& scanned) override {
+    if (scanned.line_feeds_alone) {
+      console_.WriteErrorLine("korva: warning: " + LineFeedsAloneWarning(host_.HostPath(
+                                                       CallLogPath(settings.log_directory))));
+    }
+  }
   void GraphFileOpened(GraphKind) override {}
   void PlainGraphWritten() override {
     PrintEmptyLine();
@@ -39,6 +49,7 @@ class RunWorld final : public PhaseWorld {
  private:
   void PrintEmptyLine() { console_.Write(AsWrittenLine("")); }
 
+  Host& host_;
   Console& console_;
 };
 
@@ -47,7 +58,7 @@ class RunWorld final : public PhaseWorld {
 int RunKorva(Console& console) {
   return ErrorTrap(console).Guard([&console] {
     const auto host = OpenMachineHost(console);
-    RunWorld world(console);
+    RunWorld world(*host);
     WalkPhases(*host, world);
   });
 }

@@ -182,10 +182,10 @@ DaysCalls TallyOfToday(Host& host, const ControlSettings& settings, PhaseWorld& 
       host, CallLogPath(settings.log_directory), "the call log",
       ControlFileLineFilling(&ControlSettings::log_directory) + " names its directory");
   const CalendarDay today = host.Today();
-  const HourTally tally = ScanCallLog(settings.log_directory, today,
-                                      [&host](const Text& path) { return host.OpenInput(path); });
-  world.CallLogScanned(settings, today, tally);
-  return DaysCalls{today, tally};
+  const ScannedLog scanned = ScanCallLog(
+      settings.log_directory, today, [&host](const Text& path) { return host.OpenInput(path); });
+  world.CallLogScanned(settings, today, scanned);
+  return DaysCalls{today, scanned.tally};
 }
 
 void ShowPlainGraph(Host& host, const ControlSettings& settings, PhaseWorld& world) {

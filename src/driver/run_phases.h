@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "calllog/call_log_scan.h"
 #include "calllog/hour_tally.h"
 #include "platform/host.h"
 #include "settings/control_file.h"
@@ -36,7 +37,7 @@ class PhaseWorld {
   virtual void Progress(const Text& progress_text) = 0;
   // The call log has been scanned for `day`.
   virtual void CallLogScanned(const ControlSettings& settings, CalendarDay day,
-                              const HourTally& tally) = 0;
+                              const ScannedLog& scanned) = 0;
   // The graph file `kind` has been opened, before a byte of it is written.
   virtual void GraphFileOpened(GraphKind kind) = 0;
   // The plain graph has been written.

@@ -116,5 +116,44 @@ TEST_F(CallLogRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
   EXPECT_EQ(Read("out/GRAPH.TXT"), Golden("rusty_modem.txt")) << "replaced, no remains";
 }
 
+std::string WithLineFeedsAlone(std::string log) {
+  for (std::string::size_type cr; (cr = log.find('\r')) != std::string::npos;) {
+    log.erase(cr, 1);
+  }
+  return log;
+}
+
+// A log of LFs and no CR is read as one line, as the board's rule reads it: the run
+// counts it so, warns of it on standard error and ends as any other. A log with a CR
+// anywhere, or with no LF, is read without a word.
+TEST_F(CallLogRunTest, ALogOfLineFeedsAloneIsReadAsOneLineWithAWarning) {
+  LayOut(BoardLines{}, AnsweredToday("14"));
+  const Outcome one_call = Run();
+  ASSERT_EQ(one_call.exit_status, 0);
+  const std::string one_call_graph = Read("out/graph.txt");
+
+  const std::string calls = AnsweredToday("14") + AnsweredToday("15") + AnsweredToday("14");
+  LayOut(BoardLines{}, WithLineFeedsAlone(calls));
+  const Outcome warned = Run();
+  EXPECT_EQ(warned.standard_output, one_call.standard_output);
+  EXPECT_EQ(Read("out/graph.txt"), one_call_graph);
+  EXPECT_EQ(warned.exit_status, 0);
+  EXPECT_EQ(warned.standard_error,
+            std::string("korva: warning: the call log ") +
+                (kWindowsHost ? "logs\\gt.log" : "logs/gt.log") +
+                " holds LF line ends and no CR: korva ends a line at a CR, so it read the whole "
+                "log as one line and counted one call of today at most; have the board write CR "
+                "LF line ends, or convert the log (unix2dos does)" +
+                kHostLineEnd);
+
+  for (const std::string& log :
+       {calls, WithLineFeedsAlone(calls) + "\r", std::string("\r\r"), std::string("\x1A\n")}) {
+    LayOut(BoardLines{}, log);
+    const Outcome quiet = Run();
+    EXPECT_EQ(quiet.standard_error, "") << ::testing::PrintToString(log);
+    EXPECT_EQ(quiet.exit_status, 0);
+  }
+}
+
 }  // namespace
 }  // namespace korva::testing

@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
 const std::string kUsageLine = "Usage: korva [--check [--day M-DD] | --help | --version]";
 
 // The lines, each ended as the host ends the lines of the report.

@@ -3,6 +3,8 @@
 // The few end-to-end cases whose rules belong to one kind of host are marked with the
 // hosts they hold on; every other case expects the same bytes everywhere.
 
+#include <string>
+
 namespace korva::testing {
 
 enum class Hosts { kBoth, kPosixOnly, kWindowsOnly };
@@ -12,6 +14,9 @@ inline constexpr bool kWindowsHost = true;
 #else
 inline constexpr bool kWindowsHost = false;
 #endif
+
+// How korva ends the lines it writes to standard error and its own lines of --help.
+inline const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
 
 // True when the tests start a korva built for another processor through qemu-user.
 // qemu-user runs the child of glibc's posix_spawn as a plain fork, so a failed exec of

@@ -121,12 +121,6 @@ std::string WithoutCarriageReturns(std::string text) {
   return text;
 }
 
-namespace {
-
-const std::string kHostLineEnd = kWindowsHost ? "\r\n" : "\n";
-
-}  // namespace
-
 // The report with each note's wrapped lines joined again: a line of a note's text
 // stands under it after 8 spaces, where a line laid out already (a log line, carets)
 // stands after more.

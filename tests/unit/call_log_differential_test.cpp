@@ -210,7 +210,8 @@ HourTally FastScan(const std::vector<LogAtOpen>& opens, CalendarDay today, const
     return source;
   };
   return ScanCallLog("logs", today, open,
-                     ScanTuning{reading.buffer_bytes, reading.kernel, reading.long_line_bytes});
+                     ScanTuning{reading.buffer_bytes, reading.kernel, reading.long_line_bytes})
+      .tally;
 }
 
 HourTally Guarded(const std::function<HourTally()>& scan) {

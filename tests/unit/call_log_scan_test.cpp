@@ -79,7 +79,7 @@ class CountingSource final : public ByteSource {
 
 HourTally Scan(const std::string& log, CalendarDay today = {12, 25}) {
   ChangingLog changing{{log}};
-  return ScanCallLog("logs", today, changing.Opener());
+  return ScanCallLog("logs", today, changing.Opener()).tally;
 }
 
 TEST(ScanCallLog, TalliesTodaysAnsweredCallsByHour) {
@@ -116,7 +116,7 @@ TEST(ScanCallLog, StopsAtByte26AndOpensTheLogTwiceWhenItStaysAsItWas) {
   ChangingLog changing{
       {"12-25 01:00 ANSWER\r\n\x1A"
        "12-25 02:00 ANSWER\r\n"}};
-  const HourTally tally = ScanCallLog("c:\\logs", {12, 25}, changing.Opener());
+  const HourTally tally = ScanCallLog("c:\\logs", {12, 25}, changing.Opener()).tally;
   EXPECT_EQ(tally.Calls(1), 1u);
   EXPECT_EQ(tally.Calls(2), 0u);
   EXPECT_EQ(changing.paths, std::vector<std::string>(2, "c:\\logs\\gt.log"));
@@ -202,7 +202,8 @@ TEST(ScanCallLog, ALogChangedWhileItIsReadGivesWhatThreePassesWould) {
     if (row.fails) {
       EXPECT_THROW(ScanCallLog("d", {12, 25}, changing.Opener()), RunFailure) << row.change;
     } else {
-      EXPECT_EQ(ScanCallLog("d", {12, 25}, changing.Opener()).calls, expected.calls) << row.change;
+      EXPECT_EQ(ScanCallLog("d", {12, 25}, changing.Opener()).tally.calls, expected.calls)
+          << row.change;
     }
     EXPECT_EQ(changing.paths.size(), row.opened) << row.change;
   }
@@ -238,7 +239,7 @@ TEST(ScanCallLog, ALogOfNoLinesIsNotReadAgainWhenLinesAppear) {
     ScanTuning tuning;
     tuning.buffer_bytes = row.buffer_bytes;
     tuning.kernel = row.kernel;
-    const HourTally tally = ScanCallLog("d", {12, 25}, open, tuning);
+    const HourTally tally = ScanCallLog("d", {12, 25}, open, tuning).tally;
     EXPECT_EQ(tally.calls, HourTally{}.calls) << row.buffer_bytes;
     EXPECT_EQ(bytes_read, (std::deque<std::size_t>{row.first_pass.size(), 0, 0}))
         << row.buffer_bytes << ' ' << static_cast<int>(row.kernel);

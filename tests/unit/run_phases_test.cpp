@@ -27,8 +27,8 @@ class NotingWorld final : public PhaseWorld {
     noted_.push_back("(control file cut after line " + std::to_string(control.lines_read) + ")");
   }
   void Progress(const std::string& text) override { noted_.push_back("(" + text + ")"); }
-  void CallLogScanned(const ControlSettings&, CalendarDay, const HourTally& tally) override {
-    noted_.push_back("(scanned: " + std::to_string(tally.Calls(14)) + " at 2 P.M.)");
+  void CallLogScanned(const ControlSettings&, CalendarDay, const ScannedLog& scanned) override {
+    noted_.push_back("(scanned: " + std::to_string(scanned.tally.Calls(14)) + " at 2 P.M.)");
   }
   void GraphFileOpened(GraphKind kind) override {
     noted_.push_back(kind == GraphKind::kPlain ? "(plain opened)" : "(colour opened)");
