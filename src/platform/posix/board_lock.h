@@ -14,6 +14,8 @@
 
 namespace korva {
 
+class FolderLock;  // platform/posix/folder_lock.h
+
 // A graph file's place, found when the board was held: a DOS path and the folder (held
 // open) and name it leads to, or why it could not be found.
 struct HeldPlace {
@@ -51,7 +53,6 @@ class BoardHold {
   void ConfirmHeld(const WalkedPath& place);
 
  private:
-  class FolderLock;
   const FolderLock* LockOf(const struct stat& folder) const;
 
   std::vector<HeldPlace> places_;
