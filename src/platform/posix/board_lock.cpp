@@ -127,8 +127,35 @@ WalkedPath BoardHold::PlaceOf(const Text& dos_path) const {
   return WalkedPath{};
 }
 
-void BoardHold::ConfirmHeld(const WalkedPath& place) {
+namespace {
+
+// Locks anew the lock file `lock`'s name leads to, until it is the file locked; whether
+// the lock file was replaced by another file (another run made one) rather than only
+// removed.
+bool LockedAnew(FolderLock& lock, const Text& graph_shown) {
   constexpr int kMostRelockings = 10;
+  bool replaced = false;
+  for (int relocking = 0; !lock.StillTheLockFile(); ++relocking) {
+    if (relocking == kMostRelockings) {
+      throw RunFailure("the board's lock file beside " + graph_shown +
+                       " was replaced each of the " + NumberText(kMostRelockings) +
+                       " times korva locked it");
+    }
+    replaced = replaced || lock.AnotherFileHasTheName();
+    lock.LetGo();
+    bool told = false;
+    lock.Lock(
+        GiveUpTimeFromNow(), [] {}, told);
+    if (!lock.Held()) {
+      throw RunFailure(lock.Refusal());
+    }
+  }
+  return replaced;
+}
+
+}  // namespace
+
+void BoardHold::ConfirmHeld(const WalkedPath& place) {
   struct stat folder;
   if (fstat(place.directory.Get(), &folder) != 0) {
     const int error = errno;
@@ -142,23 +169,7 @@ void BoardHold::ConfirmHeld(const WalkedPath& place) {
     // locked anew. One replaced by another's means another run made it, and may have
     // written the board since: its graphs stand, and this run stops short of putting
     // its own in place among them, once that run is done.
-    bool another_run = false;
-    for (int relocking = 0; !lock->StillTheLockFile(); ++relocking) {
-      if (relocking == kMostRelockings) {
-        throw RunFailure("the board's lock file beside " + place.host_path +
-                         " was replaced each of the " + NumberText(kMostRelockings) +
-                         " times korva locked it");
-      }
-      another_run = another_run || lock->AnotherFileHasTheName();
-      lock->LetGo();
-      bool told = false;
-      lock->Lock(
-          GiveUpTimeFromNow(), [] {}, told);
-      if (!lock->Held()) {
-        throw RunFailure(lock->Refusal());
-      }
-    }
-    if (another_run) {
+    if (LockedAnew(*lock, place.host_path)) {
       throw RunFailure("the board's lock file " + lock->Shown() +
                        " was removed while korva held the board, and another run made a new "
                        "one and may have written the board since: its graph files stand, and "
