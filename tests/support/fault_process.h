@@ -37,6 +37,9 @@ struct ParentState {
   // root may start it so.
   int user = kSameUser;
   static constexpr int kSameUser = -1;
+  // Above 0: korva may hold no more than this many descriptors (RLIMIT_NOFILE), and is
+  // started holding none but its standard input, output and error (as the same user).
+  int open_files = 0;
 };
 
 // RunKorvaWithArguments with standard output sent where `output` says, and, when the

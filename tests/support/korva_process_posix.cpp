@@ -69,6 +69,28 @@ int ProgramFor(const ParentState& parent) {
   return open(KORVA_BINARY, O_RDONLY | O_CLOEXEC);
 }
 
+// Caps every file written at `limit` bytes. The hard limit stays, so that a test's
+// stand-in for another user, started from korva, may lift it for its own writes.
+bool LimitFileSize(unsigned long limit) {
+  rlimit file_size{};
+  if (getrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+    return false;
+  }
+  file_size.rlim_cur = limit;
+  return setrlimit(RLIMIT_FSIZE, &file_size) == 0;
+}
+
+// Closes every descriptor but the three standard ones, and holds the process to
+// `count` descriptors.
+bool LimitOpenFiles(int count) {
+  const long most = sysconf(_SC_OPEN_MAX);
+  for (int descriptor = 3; descriptor < (most > 0 && most < 65536 ? most : 65536); ++descriptor) {
+    close(descriptor);
+  }
+  const rlimit open_files = {static_cast<rlim_t>(count), static_cast<rlim_t>(count)};
+  return setrlimit(RLIMIT_NOFILE, &open_files) == 0;
+}
+
 Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
                const std::vector<EnvironmentChange>& changes, StandardOutput output,
                unsigned long file_size_limit, const ParentState& parent) {
@@ -108,8 +130,7 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
       dup2(out, 1);
     }
     dup2(err, 2);
-    const rlimit file_size = {file_size_limit, file_size_limit};
-    if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+    if (file_size_limit > 0 && !LimitFileSize(file_size_limit)) {
       _exit(127);
     }
     // Signals that dump core would leave a core file in the board.
@@ -124,6 +145,9 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
       sigaddset(&blocked, signal_number);
     }
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    if (parent.open_files > 0 && !LimitOpenFiles(parent.open_files)) {
+      _exit(127);
+    }
     if (parent.descriptor_7_open && dup2(in, 7) != 7) {
       _exit(127);
     }
@@ -247,6 +271,12 @@ int EndOfRun(StartedRun run) {
 
 bool RunsUnderWine() {
   return false;
+}
+
+std::string StandardUtilityPath() {
+  char path[256];
+  const std::size_t size = confstr(_CS_PATH, path, sizeof path);
+  return size > 0 && size <= sizeof path ? std::string(path, size - 1) : std::string();
 }
 
 void MakeNamedPipe(const std::string& path) {

@@ -109,7 +109,10 @@ class ReplacingWriter final : public ByteSink {
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, HostPath()); }
+  void Write(const Text& bytes) override {
+    WriteAll(file_.Get(), bytes, HostPath());
+    written_ += bytes;
+  }
 
   void Close() override {
     if (fsync(file_.Get()) != 0) {
@@ -118,10 +121,8 @@ class ReplacingWriter final : public ByteSink {
     }
     KeepWhatTheOldFileHad();
     RemoveLeftovers(target_.place, temporary_);
-    // What the display shows: this very file, whatever is renamed over its name later.
-    Descriptor shown(fcntl(file_.Get(), F_DUPFD_CLOEXEC, 10));
     const int directory = target_.place.directory.Get();
-    if (!shown.Valid() || close(file_.Release()) != 0) {
+    if (close(file_.Release()) != 0) {
       const int error = errno;
       throw FailedWithTemporary(error, "cannot close the graph file");
     }
@@ -130,7 +131,9 @@ class ReplacingWriter final : public ByteSink {
       throw FailedWithTemporary(error, "cannot replace the graph file");
     }
     DisarmTemporary();
-    placed_.Remember(dos_path_, std::move(shown));
+    // What the display shows: the bytes written, whatever is renamed over the name or
+    // done to the file (whose owner may be the old graph's) from now on.
+    placed_.Remember(dos_path_, std::move(written_));
     SyncFolder();
   }
 
@@ -210,6 +213,7 @@ class ReplacingWriter final : public ByteSink {
   PlacedGraphs& placed_;
   Text temporary_;
   Descriptor file_;
+  Text written_;
 };
 
 }  // namespace

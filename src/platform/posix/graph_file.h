@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/posix/placed_graphs.h"
+#include "platform/placed_graphs.h"
 #include "platform/posix/run_inputs.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
@@ -13,7 +13,7 @@
 namespace korva {
 
 // A file that replaces the one at `dos_path` whole (Host::OpenGraphFile), refusing one
-// of `inputs`; once in place, it is remembered among `placed` for the display.
+// of `inputs`; once in place, its bytes are remembered among `placed` for the display.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
                                          PlacedGraphs& placed);
 

@@ -4,13 +4,13 @@
 
 #include "platform/host.h"
 
+#include "platform/placed_graphs.h"
 #include "platform/posix/board_lock.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/file_reading.h"
 #include "platform/posix/graph_file.h"
 #include "platform/posix/interpreter.h"
 #include "platform/posix/local_date.h"
-#include "platform/posix/placed_graphs.h"
 #include "platform/posix/run_inputs.h"
 
 namespace korva {
