@@ -336,6 +336,27 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
   }
 }
 
+TEST_F(FaultTest, ASignalTheParentIgnoresStaysIgnoredWhileTheGraphIsWritten) {
+  // nohup and background jobs start korva with such signals ignored: raised when the
+  // new file holds every byte (a preloaded fsync raises it), it ends nothing.
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    Write("out/graph.txt", kOldGraph);
+    ParentState parent;
+    parent.ignored_signals = {signal_number};
+    const Outcome outcome =
+        RunKeepingInputs("logs",
+                         Preloading(KORVA_RAISE_AT_FSYNC,
+                                    {{"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}}),
+                         StandardOutput::kCaptured, 0, parent);
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
+  }
+}
+
 TEST_F(FaultTest, TheTemporaryFilesOfKilledRunsAreRemovedByTheNextRun) {
   // SIGKILL cannot be caught: a run killed while it writes leaves its temporary file,
   // under a name of twelve random characters that nobody could have made first. The
