@@ -109,12 +109,12 @@ class ReplacingWriter final : public ByteSink {
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-  void Write(const Text& bytes) override {
-    WriteAll(file_.Get(), bytes, HostPath());
-    written_ += bytes;
-  }
+  // A graph is a few kilobytes, which the display is handed too: they go to the file in
+  // one write when it is closed, not in one for each line.
+  void Write(const Text& bytes) override { written_ += bytes; }
 
   void Close() override {
+    WriteAll(file_.Get(), written_, HostPath());
     if (fsync(file_.Get()) != 0) {
       const int error = errno;
       throw SystemFailure(error, "cannot write to disk the graph file", HostPath());
