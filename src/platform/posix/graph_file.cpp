@@ -1,8 +1,8 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
 // to disk, given the old file's owner, mode and extended attributes, and renamed over
-// it; and the dry check that decides what the writer would refuse. Linux-only: the
-// temporary file's name comes from getrandom (the BSDs and macOS have getentropy, which
-// would do). Part of the decisions both take before anything is written is
+// it, the rename flushed to disk in its turn; and the dry check that decides what the writer would
+// refuse. Linux-only: the temporary file's name comes from getrandom (the BSDs and macOS have
+// getentropy, which would do). Part of the decisions both take before anything is written is
 // Linux-only too (graph_target.cpp).
 
 #include "platform/posix/graph_file.h"
@@ -95,8 +95,12 @@ RunFailure CannotCreate(int error, const GraphTarget& target) {
 // leaves the old one exactly as it was, so a caller never sees a partial graph.
 class ReplacingWriter final : public ByteSink {
  public:
-  ReplacingWriter(const Text& dos_path, const RunInputs& inputs, PlacedGraphs& placed)
-      : dos_path_(dos_path), target_(ResolveGraphTarget(dos_path, inputs)), placed_(placed) {
+  ReplacingWriter(const Text& dos_path, const RunInputs& inputs, PlacedGraphs& placed,
+                  RenamesToFlush& renames)
+      : dos_path_(dos_path),
+        target_(ResolveGraphTarget(dos_path, inputs)),
+        placed_(placed),
+        renames_(renames) {
     MakeTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -134,7 +138,7 @@ class ReplacingWriter final : public ByteSink {
     // What the display shows: the bytes written, whatever is renamed over the name or
     // done to the file (whose owner may be the old graph's) from now on.
     placed_.Remember(dos_path_, std::move(written_));
-    SyncFolder();
+    renames_.Add(FolderToFlush());
   }
 
  private:
@@ -198,19 +202,17 @@ class ReplacingWriter final : public ByteSink {
     }
   }
 
-  // The rename itself to disk, where the folder may be opened for that and the file
-  // system can.
-  void SyncFolder() const {
-    const Descriptor folder(
+  // The folder, open as flushing it needs, so that the rename itself goes to disk
+  // (renames_to_flush.h says when); none where it cannot be opened so.
+  Descriptor FolderToFlush() const {
+    return Descriptor(
         openat(target_.place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Valid()) {
-      fsync(folder.Get());
-    }
   }
 
   Text dos_path_;
   GraphTarget target_;
   PlacedGraphs& placed_;
+  RenamesToFlush& renames_;
   Text temporary_;
   Descriptor file_;
   Text written_;
@@ -219,8 +221,8 @@ class ReplacingWriter final : public ByteSink {
 }  // namespace
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
-                                         PlacedGraphs& placed) {
-  return std::make_unique<ReplacingWriter>(dos_path, inputs, placed);
+                                         PlacedGraphs& placed, RenamesToFlush& renames) {
+  return std::make_unique<ReplacingWriter>(dos_path, inputs, placed, renames);
 }
 
 // Making the new file asks of its folder what faccessat asks here: that the user korva

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/placed_graphs.h"
+#include "platform/posix/renames_to_flush.h"
 #include "platform/posix/run_inputs.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
@@ -13,9 +14,10 @@
 namespace korva {
 
 // A file that replaces the one at `dos_path` whole (Host::OpenGraphFile), refusing one
-// of `inputs`; once in place, its bytes are remembered among `placed` for the display.
+// of `inputs`; once in place, its bytes are remembered among `placed` for the display,
+// and its folder among `renames`.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
-                                         PlacedGraphs& placed);
+                                         PlacedGraphs& placed, RenamesToFlush& renames);
 
 // MachineHost::CheckGraphFile: every decision OpenForWriting makes before it writes.
 Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs);

@@ -11,6 +11,7 @@
 #include "platform/posix/graph_file.h"
 #include "platform/posix/interpreter.h"
 #include "platform/posix/local_date.h"
+#include "platform/posix/renames_to_flush.h"
 #include "platform/posix/run_inputs.h"
 
 namespace korva {
@@ -45,7 +46,7 @@ class PosixHost final : public MachineHost {
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
-    return OpenForWriting(dos_path, inputs_, placed_);
+    return OpenForWriting(dos_path, inputs_, placed_, renames_);
   }
 
   Text CheckGraphFile(const Text& dos_path) override {
@@ -53,7 +54,7 @@ class PosixHost final : public MachineHost {
   }
 
   void ShowPlainGraph(const Text& dos_path) override {
-    ShowThroughInterpreter(dos_path, placed_, console_);
+    ShowThroughInterpreter(dos_path, placed_, renames_, console_);
   }
 
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
@@ -63,6 +64,8 @@ class PosixHost final : public MachineHost {
   const LocalClock clock_;
   RunInputs inputs_;
   PlacedGraphs placed_;
+  // The folders of the graphs put in place after the display are flushed as it goes.
+  RenamesToFlush renames_;
 };
 
 }  // namespace

@@ -331,13 +331,15 @@ int StartRefusal(const Text& interpreter) {
 
 }  // namespace
 
-void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Console& console) {
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
+                            RenamesToFlush& renames, Console& console) {
   const Display display = DisplayOf(dos_path);
   const Text& interpreter = display.interpreter;
   const Descriptor copy = GraphToShow(display, dos_path, placed);
   const int graph = copy.Get();
   if (!console.ConvertsOutput()) {
     InterpreterChild child(display, graph, kInheritedOutput);
+    renames.Flush();
     child.Wait();
     return;
   }
@@ -352,6 +354,7 @@ void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Co
   Descriptor write_end(ends[1]);
   InterpreterChild child(display, graph, write_end.Get());
   write_end.Close();
+  renames.Flush();
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter, console);
 }
 
