@@ -157,8 +157,8 @@ TEST_F(GraphAndDisplayTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus)
   EXPECT_EQ(outcome.standard_output,
             kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("args"),
-            "-c\nPATH=" + StandardUtilityPath() + " exec cat <&3 3<&-\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("args"), "-c\nPATH=" + StandardUtilityPath() +
+                              " LC_ALL=C exec cat <&3 3<&-\nkorva\nout 'x'/graph.txt\n");
   EXPECT_EQ(Read("shown"), Read("out 'x'/graph.txt")) << "the graph korva wrote, as descriptor 3";
 }
 

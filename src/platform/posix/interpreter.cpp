@@ -73,9 +73,11 @@ Text StandardUtilityPath() {
 // The fixed script every interpreter is handed: the shell becomes the system's `cat`,
 // found on the standard utility path and never through the PATH of the run (which may
 // hold the board's folder), copying descriptor 3, the sealed copy of what korva wrote.
-// `exec` takes no builtin, so `command -p` cannot say where `cat` comes from here.
+// `exec` takes no builtin, so `command -p` cannot say where `cat` comes from here. A
+// copy of bytes needs no locale, which `cat` would otherwise load, file by file, at
+// every run; what it might complain of comes in korva's own English then.
 Text ShowScript() {
-  return "PATH=" + StandardUtilityPath() + " exec cat <&3 3<&-";
+  return "PATH=" + StandardUtilityPath() + " LC_ALL=C exec cat <&3 3<&-";
 }
 constexpr int kGraphDescriptor = 3;
 
