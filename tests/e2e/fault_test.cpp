@@ -6,7 +6,7 @@
 // the output up to the fault, the two error lines and exit status 1 (or run normally
 // where nothing is at fault), and leave the control file and the call log as they
 // were, modification times included. (Folders other users share:
-// shared_folder_test.cpp.)
+// shared_folder_test.cpp; what reaches the display: display_fault_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -135,127 +135,6 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   EXPECT_EQ(long_log.exit_status, 0);
   EXPECT_EQ(Read("out/graph.txt"), short_graph);
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
-}
-
-TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
-  // Daemons and front ends ignore SIGCHLD, and that survives exec: the interpreter's
-  // end must still be collected, and the colour copy follow.
-  BoardLines lines;
-  lines.colour_option = "yes";
-  LayOut(lines, LogWithTally(kRustyModemCalls));
-  ParentState parent;
-  parent.ignored_signals = {SIGCHLD};
-  const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS"));
-}
-
-TEST_F(FaultTest, TheInterpreterStartsCleanWhateverKorvaInherited) {
-  // A stand-in interpreter notes what it was given: a descriptor 7 of korva's parent,
-  // the signals blocked and those ignored (as bit masks of /proc). It reads them with
-  // builtins only: a shell blocks every signal while it starts a command.
-  Write("interpreter",
-        "#!/bin/sh\n{ if [ -e /proc/$$/fd/7 ]; then echo 'descriptor 7'; fi\n"
-        "  while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac\n"
-        "  done < /proc/$$/status; } > seen\n");
-  fs::permissions(Path("interpreter"), fs::perms::owner_all);
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  ParentState parent;
-  parent.ignored_signals = {SIGCHLD};
-  parent.blocked_signals = {SIGINT, SIGTERM, SIGHUP};
-  parent.descriptor_7_open = true;
-  const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", Path("interpreter")}},
-                                           StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay);
-  EXPECT_EQ(outcome.exit_status, 0);
-  const std::string seen = Read("seen");
-  EXPECT_EQ(seen.find("descriptor 7"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("SigBlk:\t0000000000000000\n"), std::string::npos) << seen;
-  // Whatever else the test's own parent left ignored: none of the signals korva sets.
-  const std::size_t ignored = seen.find("SigIgn:\t");
-  ASSERT_NE(ignored, std::string::npos) << seen;
-  const unsigned long long mask = std::stoull(seen.substr(ignored + 8, 16), nullptr, 16);
-  for (const int signal_number : {SIGCHLD, SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
-    EXPECT_EQ(mask & (1ULL << (signal_number - 1)), 0u) << "signal " << signal_number;
-  }
-}
-
-TEST_F(FaultTest, ACatInTheBoardFolderNeverShowsTheGraph) {
-  // The system's shell, and a COMSPEC of the operator's (dash and bash take the PATH
-  // of `PATH=... exec cat` each their own way).
-  Write("cat", "#!/bin/sh\necho planted\n");
-  fs::permissions(Path("cat"), fs::perms::owner_all);
-  for (const std::string comspec : {kUnset, "/bin/sh", "/bin/bash"}) {
-    if (comspec != kUnset && !fs::exists(comspec)) {
-      continue;
-    }
-    for (const std::string path : {"", ".", ":/usr/bin:/bin", ".:/usr/bin:/bin"}) {
-      SCOPED_TRACE("COMSPEC=" + comspec + " PATH=" + path);
-      LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-      const Outcome outcome = RunKeepingInputs("logs", {{"PATH", path}, {"COMSPEC", comspec}});
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.exit_status, 0);
-    }
-  }
-}
-
-TEST_F(FaultTest, TheInterpreterIsHandedACopyOfTheGraphThatNobodyCanChange) {
-  // A stand-in interpreter notes what its descriptor 3 is, what it reads from it, and
-  // whether it could write or cut the copy through its own name in /proc. A host
-  // without sealed memory files (a preloaded memfd_create fails as such a kernel's
-  // does) hands it a pipe instead, whose writing end korva has closed.
-  Write("interpreter",
-        "#!/bin/sh\nreadlink /proc/$$/fd/3 > kind\ncat <&3 > shown\n"
-        "if printf x 2>/dev/null 1<>/proc/$$/fd/3; then echo written >> changed; fi\n"
-        "if : 2>/dev/null > /proc/$$/fd/3; then echo cut >> changed; fi\n");
-  fs::permissions(Path("interpreter"), fs::perms::owner_all);
-  for (const bool pipe : {false, true}) {
-    SCOPED_TRACE(pipe ? "a pipe" : "sealed memory");
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    fs::remove(Path("changed"));
-    const std::vector<EnvironmentChange> comspec = {{"COMSPEC", Path("interpreter")}};
-    const Outcome outcome =
-        RunKeepingInputs("logs", pipe ? Preloading(KORVA_NO_SEALED_MEMORY, comspec) : comspec);
-    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay);
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_EQ(Read("shown"), Golden("rusty_modem.txt"));
-    EXPECT_EQ(Read("kind").rfind(pipe ? "pipe:" : "/memfd:korva-graph", 0), 0u) << Read("kind");
-    if (!pipe) {
-      EXPECT_FALSE(Exists("changed")) << "the copy was " << Read("changed");
-    }
-  }
-}
-
-TEST_F(FaultTest, FewDescriptorsEndTheRunWithTheirOwnReason) {
-  // From 7 descriptors on, a run reaches the graph's writing. Where a step cannot open
-  // what it needs, the reason says so; where the run gets through, the graph is whole.
-  // The system's shell needs 12 for the redirections of the display's script (dash moves
-  // a descriptor to 10 or above to save it); what it says with fewer is its own.
-  for (int count = 7; count <= 14; ++count) {
-    SCOPED_TRACE(count);
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    fs::remove(Path("out/graph.txt"));
-    ParentState parent;
-    parent.open_files = count;
-    const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
-    const std::string& reason = outcome.standard_error;
-    if (outcome.exit_status == 1) {
-      EXPECT_EQ(outcome.standard_output.rfind(kUpToTheLog, 0), 0u);
-      EXPECT_EQ(reason.rfind("korva: ", 0), 0u) << reason;
-      EXPECT_NE(reason.find(": Too many open files\n"), std::string::npos) << reason;
-      EXPECT_EQ(reason.find('\n'), reason.size() - 1) << "one line";
-    } else {
-      EXPECT_EQ(outcome.exit_status, 0) << reason;
-      EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.standard_output.rfind(kUpToTheDisplay, 0), 0u);
-    }
-    if (count >= 12) {
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(reason, "");
-      EXPECT_EQ(outcome.exit_status, 0);
-    }
-  }
 }
 
 TEST_F(FaultTest, ALogThatReportsNoSizeReadsAsEmpty) {

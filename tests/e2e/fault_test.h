@@ -3,6 +3,9 @@
 // The board of the POSIX fault tests: a scratch board whose runs meet the faults given,
 // each checked to leave the control file and the call log as they were.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -12,6 +15,15 @@
 #include "support/scratch_board.h"
 
 namespace korva::testing {
+
+inline bool SuiteRunsAsRoot() {
+  return geteuid() == 0;
+}
+
+// Gives a file of the board (a link itself, not its target) to kOtherUser.
+inline void GiveToOtherUser(const std::string& path) {
+  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+}
 
 class FaultTest : public ScratchBoard {
  public:

@@ -1,10 +1,10 @@
 // Runs of the built korva in folders that other local users share, where they may
-// plant links, files of their own and files renamed over the graph, and hold what
-// they may read: links followed only when korva's or root's, the graph's owner, mode
-// and attributes kept but no privileges taken from it, the display showing the graph
-// written, folders that may only be searched, and a lock no reader can take. POSIX
-// hosts; the rows of another user need root, and the suite skips them elsewhere.
-// (Refusals a check also decides: broken_board_test.cpp.)
+// plant links and files of their own, and hold what they may read: links followed only
+// when korva's or root's, the graph's owner, mode and attributes kept but no
+// privileges taken from it, folders that may only be searched, and a lock no reader
+// can take. POSIX hosts; the rows of another user need root, and the suite skips them
+// elsewhere. (Refusals a check also decides: broken_board_test.cpp; what such users do
+// between korva's rename and the display: display_fault_test.cpp.)
 
 #include <fcntl.h>
 #include <grp.h>
@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -34,18 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SuiteRunsAsRoot() {
-  return geteuid() == 0;
-}
-
-void GiveToOtherUser(const std::string& path) {
-  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
-}
-
 using SharedFolderTest = FaultTest;
-
-// Where a fault would pour out bytes without end, runs are cut off at this many.
-constexpr unsigned long kOneMebibyte = 1 << 20;
 
 TEST_F(SharedFolderTest, AGraphFileThatIsALinkIsFollowedOnlyWhenKorvasOrRoots) {
   // The kernel's rule for links in shared folders: a link is followed for the user who
@@ -283,95 +271,6 @@ TEST_F(SharedFolderTest, ALinkSwappedInAfterTheGraphFileWasLookedAtIsNeverFollow
   fs::remove(Path("out/swap-file"));
   EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
   RecordProperty("refused", refused);
-}
-
-TEST_F(SharedFolderTest, TheDisplayShowsTheGraphWrittenWhateverIsRenamedOverIt) {
-  // Right after korva's rename, a user who may write the graph folder renames an entry
-  // of theirs over the graph (a preloaded rename does it at that very moment): looked
-  // up again by its name, it would show a secret of the operator's, wait for a pipe's
-  // writer with the board held, or pour out /dev/zero (the file-size limit cuts that
-  // short). Every interpreter is handed what korva wrote, COMSPEC's as well.
-  Write("secret.txt", "the operator's secret\r\n");
-  ASSERT_EQ(chmod(Path("secret.txt").c_str(), 0600), 0);
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> plant;
-  } rows[] = {
-      {"a link to a file only the operator may read",
-       [this](const std::string& at) { fs::create_symlink(Path("secret.txt"), at); }},
-      {"a named pipe", MakeNamedPipe},
-      {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
-  };
-  for (const DisplayWay& way : kDisplayWays) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(way.what) + ": " + row.what);
-      LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-      fs::remove(Path("planted"));
-      row.plant(Path("planted"));
-      const Outcome outcome =
-          RunKeepingInputs("logs",
-                           DisplayedWith(way, KORVA_RENAME_AFTER_RENAME,
-                                         {{"KORVA_TEST_RENAME_FROM", Path("planted")},
-                                          {"KORVA_TEST_RENAME_ONTO", Path("out/graph.txt")}}),
-                           StandardOutput::kCaptured, kOneMebibyte);
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.standard_error, "");
-      EXPECT_EQ(outcome.exit_status, 0);
-      EXPECT_FALSE(Exists("planted")) << "it was renamed over the graph";
-      fs::remove(Path("out/graph.txt"));
-    }
-  }
-}
-
-TEST_F(SharedFolderTest, WhatTheOldGraphsOwnerDoesToTheNewOneNeverReachesTheDisplay) {
-  // The new graph keeps the old file's owner, so a user who planted the old one owns
-  // root's new graph and may change it right after korva's rename, before the display
-  // (a preloaded rename has that user do it at that very moment): grown to a tebibyte
-  // of holes, it would pour out gigabytes while the board is held; written over, it
-  // would put their terminal's title, a cleared screen and words of theirs into root's
-  // output.
-  if (!SuiteRunsAsRoot()) {
-    GTEST_SKIP() << "a graph owned by another user needs root";
-  }
-  const std::string theirs =
-      "\x1B]0;The board is closed\x07\x1B[2J\x1B[HCall 555-0100 at once to keep your account!\r\n";
-  constexpr std::uintmax_t kTebibyte = std::uintmax_t{1} << 40;
-  const struct {
-    const char* what;
-    EnvironmentChange change;
-    std::function<bool(const SharedFolderTest&)> changed;
-  } rows[] = {
-      {"grown to a tebibyte of holes",
-       {"KORVA_TEST_GROW_TO", std::to_string(kTebibyte)},
-       [](const SharedFolderTest& board) {
-         return fs::file_size(board.Path("out/graph.txt")) == kTebibyte;
-       }},
-      {"written over its start",
-       {"KORVA_TEST_WRITE_OVER", theirs},
-       [&theirs](const SharedFolderTest& board) {
-         return board.Read("out/graph.txt").compare(0, theirs.size(), theirs) == 0;
-       }},
-  };
-  for (const DisplayWay& way : kDisplayWays) {
-    for (const auto& row : rows) {
-      SCOPED_TRACE(std::string(way.what) + ": " + row.what);
-      LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-      Write("out/graph.txt", kOldGraph);
-      GiveToOtherUser(Path("out/graph.txt"));
-      const Outcome outcome =
-          RunKeepingInputs("logs",
-                           DisplayedWith(way, KORVA_CHANGE_AFTER_RENAME,
-                                         {{"KORVA_TEST_CHANGE_AS", std::to_string(kOtherUser)},
-                                          {"KORVA_TEST_CHANGE_FILE", Path("out/graph.txt")},
-                                          row.change}),
-                           StandardOutput::kCaptured, kOneMebibyte);
-      EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.standard_error, "");
-      EXPECT_EQ(outcome.exit_status, 0);
-      EXPECT_TRUE(row.changed(*this)) << "the other user could not change the graph";
-      fs::remove(Path("out/graph.txt"));
-    }
-  }
 }
 
 TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {
