@@ -19,6 +19,7 @@
 
 #include "e2e/fault_test.h"
 #include "support/fault_process.h"
+#include "support/host.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
@@ -126,6 +127,9 @@ TEST_F(DisplayFaultTest, FewDescriptorsEndTheRunWithTheirOwnReason) {
   // what it needs, the reason says so; where the run gets through, the graph is whole.
   // The system's shell needs 12 for the redirections of the display's script (dash moves
   // a descriptor to 10 or above to save it); what it says with fewer is its own.
+  if (kUnderSanitizers) {
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  }
   for (int count = 7; count <= 14; ++count) {
     SCOPED_TRACE(count);
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));

@@ -1,9 +1,9 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
 // to disk, given the old file's owner, mode and extended attributes, and renamed over
-// it, the rename flushed to disk in its turn; and the dry check that decides what the writer would
-// refuse. Linux-only: the temporary file's name comes from getrandom (the BSDs and macOS have
-// getentropy, which would do). Part of the decisions both take before anything is written is
-// Linux-only too (graph_target.cpp).
+// it, the rename flushed to disk in its turn; and the dry check that decides what the
+// writer would refuse. Linux-only: the temporary file's name comes from getrandom (the
+// BSDs and macOS have getentropy, which would do). Part of the decisions both take
+// before anything is written is Linux-only too (graph_target.cpp).
 
 #include "platform/posix/graph_file.h"
 

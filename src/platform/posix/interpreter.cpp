@@ -75,7 +75,7 @@ Text StandardUtilityPath() {
 // hold the board's folder), copying descriptor 3, the sealed copy of what korva wrote.
 // `exec` takes no builtin, so `command -p` cannot say where `cat` comes from here. A
 // copy of bytes needs no locale, which `cat` would otherwise load, file by file, at
-// every run; what it might complain of comes in korva's own English then.
+// every run; what it might complain of is then in English, as korva's own reasons are.
 Text ShowScript() {
   return "PATH=" + StandardUtilityPath() + " LC_ALL=C exec cat <&3 3<&-";
 }
