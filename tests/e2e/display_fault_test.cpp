@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,23 @@ using DisplayFaultTest = FaultTest;
 
 // Where a fault would pour out bytes without end, runs are cut off at this many.
 constexpr unsigned long kOneMebibyte = 1 << 20;
+
+// What a run put on standard error but the lines in which the host's loader says it
+// cannot preload a library into the interpreter or `cat`: under qemu-user, they inherit
+// the preloads meant for korva, which are built for another processor.
+std::string KorvasOwnErrors(const std::string& standard_error) {
+  std::string own;
+  for (std::size_t start = 0; start < standard_error.size();) {
+    const std::size_t end = std::min(standard_error.find('\n', start), standard_error.size());
+    const std::string line = standard_error.substr(start, end + 1 - start);
+    if (line.rfind("ERROR: ld.so: object '", 0) != 0 ||
+        line.find("' from LD_PRELOAD cannot be preloaded") == std::string::npos) {
+      own += line;
+    }
+    start = end + 1;
+  }
+  return own;
+}
 
 TEST_F(DisplayFaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
   // Daemons and front ends ignore SIGCHLD, and that survives exec: the interpreter's
@@ -130,6 +148,10 @@ TEST_F(DisplayFaultTest, FewDescriptorsEndTheRunWithTheirOwnReason) {
   if (kUnderSanitizers) {
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   }
+  if (kUnderUserModeEmulator) {
+    GTEST_SKIP() << "korva starts through a shell script and qemu-user, which need "
+                    "descriptors of their own";
+  }
   for (int count = 7; count <= 14; ++count) {
     SCOPED_TRACE(count);
     LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
@@ -186,7 +208,7 @@ TEST_F(DisplayFaultTest, TheDisplayShowsTheGraphWrittenWhateverIsRenamedOverIt) 
                                           {"KORVA_TEST_RENAME_ONTO", Path("out/graph.txt")}}),
                            StandardOutput::kCaptured, kOneMebibyte);
       EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.standard_error, "");
+      EXPECT_EQ(KorvasOwnErrors(outcome.standard_error), "");
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_FALSE(Exists("planted")) << "it was renamed over the graph";
       fs::remove(Path("out/graph.txt"));
@@ -237,7 +259,7 @@ TEST_F(DisplayFaultTest, WhatTheOldGraphsOwnerDoesToTheNewOneNeverReachesTheDisp
                                           row.change}),
                            StandardOutput::kCaptured, kOneMebibyte);
       EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-      EXPECT_EQ(outcome.standard_error, "");
+      EXPECT_EQ(KorvasOwnErrors(outcome.standard_error), "");
       EXPECT_EQ(outcome.exit_status, 0);
       EXPECT_TRUE(row.changed(*this)) << "the other user could not change the graph";
       fs::remove(Path("out/graph.txt"));
