@@ -40,10 +40,25 @@ cache_value() {
 version=$(cache_value CMAKE_PROJECT_VERSION)-$(cache_value KORVA_DEBIAN_REVISION)
 test "$(dpkg-deb -f "$deb" Package)" = korva || fail "the package is not named korva"
 test "$(dpkg-deb -f "$deb" Version)" = "$version" || fail "the package version is not $version"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no shared-library dependencies recorded"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# A dynamically linked korva depends on the C library it was linked with; a static PIE
+# (cmake/hardening.cmake) needs no shared library, so the package depends on none.
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/bin/korva >"$work/korva.elf"
+elf_program_headers=$(readelf -lW "$work/korva.elf")
+if grep -q 'Requesting program interpreter' <<<"$elf_program_headers"; then
+  static_pie=false
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no shared-library dependencies recorded"
+else
+  static_pie=true
+  elf_needed=$(readelf -dW "$work/korva.elf")
+  ! grep -q '(NEEDED)' <<<"$elf_needed" || fail "korva has no loader but needs shared libraries"
+  ! dpkg-deb -f "$deb" Depends | grep -q 'libc6' ||
+    fail "the package of a static korva depends on the C library"
+  echo "deb-check: korva is a static PIE ($(stat -c %s "$work/korva.elf") bytes): no shared library, no dependency on one"
+fi
 
 # lintian as Debian's archive runs it, every tag shown; what it may still say at
 # info or pedantic level is listed in packaging/lintian-tags.md.
@@ -154,17 +169,30 @@ elf_sections=$(readelf -SW "$elf")
 grep -Eq 'Type: +DYN' <<<"$elf_header" || fail "korva is not a position-independent executable"
 grep -q GNU_RELRO <<<"$elf_segments" || fail "korva has no RELRO segment"
 grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$elf_dynamic" || fail "korva is not bound now"
-grep -q __stack_chk_fail <<<"$elf_symbols" || fail "korva has no stack protector"
 ! grep -Eq ' \.comment | \.symtab ' <<<"$elf_sections" || fail "korva is not stripped"
 hardening-check "$elf" >"$work/hardening.out" 2>&1 || true
-for feature in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
-  'Immediate binding'; do
+features=('Read-only relocations' 'Immediate binding')
+if $static_pie; then
+  # hardening-check takes a static PIE, which has no loader and, stripped, no symbols,
+  # for a shared library without a stack protector: the ELF headers tell the PIE, and
+  # the unstripped build and korva's compile lines the stack protector.
+  grep -Eq '\(FLAGS_1\).*PIE' <<<"$elf_dynamic" || fail "korva is not a position-independent executable"
+  grep -q -- '-fstack-protector-strong' "$build/CMakeFiles/korva_core.dir/flags.make" ||
+    fail "korva is not compiled with -fstack-protector-strong"
+  build_symbols=$(readelf -sW "$build/korva")
+  grep -q __stack_chk_fail <<<"$build_symbols" || fail "korva has no stack protector"
+else
+  grep -q __stack_chk_fail <<<"$elf_symbols" || fail "korva has no stack protector"
+  features+=('Position Independent Executable' 'Stack protected')
+fi
+for feature in "${features[@]}"; do
   grep -q "^ $feature: yes" "$work/hardening.out" || { cat "$work/hardening.out"; fail "hardening-check: $feature"; }
 done
 # Fortifying replaces a C library call with a checked one only where the compiler knows
 # the buffer's size but not the length; korva's calls have either both or neither, so
-# hardening-check may find no checked call. Then the flags must still be in korva's
-# compile lines, and the same compiler must fortify such a call.
+# hardening-check may find no checked call (and sees no call at all in a static PIE,
+# which imports none). Then the flags must still be in korva's compile lines, and the
+# same compiler must fortify such a call.
 if grep -q '^ Fortify Source functions: yes' "$work/hardening.out"; then
   echo "deb-check: hardening-check finds fortified calls in korva"
 else

@@ -66,3 +66,16 @@ if(KORVA_HARDEN)
   set(korva_optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
   add_compile_options($<${korva_optimised}:-U_FORTIFY_SOURCE> $<${korva_optimised}:-D_FORTIFY_SOURCE=2>)
 endif()
+
+# A run on a small log is over in a few milliseconds, and starting a dynamically linked
+# program (the loader, the libraries it maps, their relocations) is a good part of
+# that. Where the toolchain links a static position-independent executable (the C
+# library's rcrt1.o and libc.a), korva is one: loaded at a random address as any PIE,
+# its relocations made read-only once done (RELRO, bound at start), with no loader to
+# run and no library to look up. The sanitizers and libFuzzer need the dynamic loader.
+option(KORVA_STATIC_PIE "Link korva as a static PIE where the toolchain can (ELF hosts)" ON)
+set(korva_static_pie OFF)
+if(KORVA_STATIC_PIE AND KORVA_HARDEN AND NOT KORVA_SANITIZE AND NOT KORVA_FUZZ)
+  check_linker_flag(CXX -static-pie korva_linker_accepts_static_pie)
+  set(korva_static_pie ${korva_linker_accepts_static_pie})
+endif()

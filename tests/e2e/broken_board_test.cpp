@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // The host's own words for a Windows error, as korva's reasons give them after the
 // number; none on POSIX hosts.
 std::string WindowsError(unsigned long error) {

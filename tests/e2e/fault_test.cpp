@@ -6,7 +6,7 @@
 // the output up to the fault, the two error lines and exit status 1 (or run normally
 // where nothing is at fault), and leave the control file and the call log as they
 // were, modification times included. (Folders other users share:
-// shared_folder_test.cpp.)
+// shared_folder_test.cpp; what reaches the display: display_fault_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -138,62 +138,6 @@ TEST_F(FaultTest, InputsOfAHundredMegabytesOnOneLine) {
   EXPECT_NE(short_graph, Golden("empty_day.txt")) << "the call was counted";
 }
 
-TEST_F(FaultTest, AParentThatIgnoresSigchldStillGetsBothGraphs) {
-  // Daemons and front ends ignore SIGCHLD, and that survives exec: the interpreter's
-  // end must still be collected, and the colour copy follow.
-  BoardLines lines;
-  lines.colour_option = "yes";
-  LayOut(lines, LogWithTally(kRustyModemCalls));
-  ParentState parent;
-  parent.ignored_signals = {SIGCHLD};
-  const Outcome outcome = RunKeepingInputs("logs", {}, StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-  EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("out/graph.CBS"), Golden("rusty_modem.CBS"));
-}
-
-TEST_F(FaultTest, TheInterpreterStartsCleanWhateverKorvaInherited) {
-  // A stand-in interpreter notes what it was given: a descriptor 7 of korva's parent,
-  // the signals blocked and those ignored (as bit masks of /proc). It reads them with
-  // builtins only: a shell blocks every signal while it starts a command.
-  Write("interpreter",
-        "#!/bin/sh\n{ if [ -e /proc/$$/fd/7 ]; then echo 'descriptor 7'; fi\n"
-        "  while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac\n"
-        "  done < /proc/$$/status; } > seen\n");
-  fs::permissions(Path("interpreter"), fs::perms::owner_all);
-  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-  ParentState parent;
-  parent.ignored_signals = {SIGCHLD};
-  parent.blocked_signals = {SIGINT, SIGTERM, SIGHUP};
-  parent.descriptor_7_open = true;
-  const Outcome outcome = RunKeepingInputs("logs", {{"COMSPEC", Path("interpreter")}},
-                                           StandardOutput::kCaptured, 0, parent);
-  EXPECT_EQ(outcome.standard_output, kUpToTheDisplay);
-  EXPECT_EQ(outcome.exit_status, 0);
-  const std::string seen = Read("seen");
-  EXPECT_EQ(seen.find("descriptor 7"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("SigBlk:\t0000000000000000\n"), std::string::npos) << seen;
-  // Whatever else the test's own parent left ignored: none of the signals korva sets.
-  const std::size_t ignored = seen.find("SigIgn:\t");
-  ASSERT_NE(ignored, std::string::npos) << seen;
-  const unsigned long long mask = std::stoull(seen.substr(ignored + 8, 16), nullptr, 16);
-  for (const int signal_number : {SIGCHLD, SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
-    EXPECT_EQ(mask & (1ULL << (signal_number - 1)), 0u) << "signal " << signal_number;
-  }
-}
-
-TEST_F(FaultTest, ACatInTheBoardFolderNeverShowsTheGraph) {
-  Write("cat", "#!/bin/sh\necho planted\n");
-  fs::permissions(Path("cat"), fs::perms::owner_all);
-  for (const std::string path : {"", ".", ":/usr/bin:/bin", ".:/usr/bin:/bin"}) {
-    SCOPED_TRACE("PATH=" + path);
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    const Outcome outcome = RunKeepingInputs("logs", {{"PATH", path}});
-    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-    EXPECT_EQ(outcome.exit_status, 0);
-  }
-}
-
 TEST_F(FaultTest, ALogThatReportsNoSizeReadsAsEmpty) {
   // Files of /proc say they hold 0 bytes and then give more (or, as /proc/kmsg, wait
   // for ever); the log is read no further than the size it had when opened. Here the
@@ -271,6 +215,27 @@ TEST_F(FaultTest, ASignalWhileTheGraphIsWrittenLeavesTheOldGraphAndNoTemporaryFi
     EXPECT_EQ(outcome.exit_status, 128 + signal_number);
     EXPECT_EQ(Read("out/graph.txt"), kOldGraph);
     EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph) << "no temporary file";
+  }
+}
+
+TEST_F(FaultTest, ASignalTheParentIgnoresStaysIgnoredWhileTheGraphIsWritten) {
+  // nohup and background jobs start korva with such signals ignored: raised when the
+  // new file holds every byte (a preloaded fsync raises it), it ends nothing.
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+    Write("out/graph.txt", kOldGraph);
+    ParentState parent;
+    parent.ignored_signals = {signal_number};
+    const Outcome outcome =
+        RunKeepingInputs("logs",
+                         Preloading(KORVA_RAISE_AT_FSYNC,
+                                    {{"KORVA_TEST_RAISE_AT_FSYNC", std::to_string(signal_number)}}),
+                         StandardOutput::kCaptured, 0, parent);
+    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+    EXPECT_EQ(EntriesOf("out"), kLockFileAndGraph);
   }
 }
 
@@ -368,10 +333,11 @@ constexpr bool kSanitized = false;
 #endif
 
 TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
-  // A run writing both graphs needs kDescriptorsARunNeeds descriptors at once; with
-  // fewer (`ulimit -n`), whichever call finds none left fails the run, and its reason
-  // must say that descriptors are short, never that a file is missing. Below 4 the
-  // system's loader cannot even start korva.
+  // A run writing both graphs needs kDescriptorsARunNeeds descriptors at once, the
+  // display's shell included; with fewer (`ulimit -n`), whichever call finds none left
+  // fails the run (the display's start, where korva's own calls had enough), and its
+  // reason must say that descriptors are short, never that a file is missing, nor leave
+  // the shell to fail in its own words and show nothing. Below 4 korva cannot even start.
   if (kUnderUserModeEmulator || kSanitized) {
     GTEST_SKIP() << (kSanitized ? "the sanitizers' runtime" : "qemu-user")
                  << " opens files of its own within korva's limit";
@@ -379,12 +345,6 @@ TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
   const std::string shown_graph = Golden("rusty_modem.txt");
   BoardLines lines;
   lines.colour_option = "yes";
-  // The graph the display is handed is kept above descriptor 9, which fails with
-  // "Invalid argument" where fewer than 11 are allowed: that is for the graph writer to
-  // change, and the test says where it is still so.
-  const std::string kept_above_nine =
-      "korva: cannot close the graph file out/graph.txt: Invalid argument\n";
-  std::vector<int> kept_above_nine_at;
   for (int limit = 4; limit <= kDescriptorsARunNeeds; ++limit) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     LayOut(lines, LogWithTally(kRustyModemCalls));
@@ -403,10 +363,6 @@ TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
     }
     EXPECT_EQ(outcome.exit_status, 1);
     EXPECT_LT(limit, kDescriptorsARunNeeds) << "a run fails with as many as it needs";
-    if (outcome.standard_error == kept_above_nine) {
-      kept_above_nine_at.push_back(limit);
-      continue;
-    }
     const std::string shortage =
         ": Too many open files: korva has too few file descriptors "
         "(ulimit -n " +
@@ -418,11 +374,6 @@ TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
         << reason;
     const std::string graph = Read("out/graph.txt");
     EXPECT_TRUE(graph == kOldGraph || graph == shown_graph) << "the old graph, or the new";
-  }
-  if (!kept_above_nine_at.empty()) {
-    GTEST_SKIP() << "the display's graph, kept above descriptor 9, fails with \"Invalid "
-                    "argument\" at ulimit -n "
-                 << kept_above_nine_at.front() << " to " << kept_above_nine_at.back();
   }
 }
 

@@ -3,13 +3,27 @@
 // The board of the POSIX fault tests: a scratch board whose runs meet the faults given,
 // each checked to leave the control file and the call log as they were.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fault_process.h"
 #include "support/scratch_board.h"
 
 namespace korva::testing {
+
+inline bool SuiteRunsAsRoot() {
+  return geteuid() == 0;
+}
+
+// Gives a file of the board (a link itself, not its target) to kOtherUser.
+inline void GiveToOtherUser(const std::string& path) {
+  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+}
 
 class FaultTest : public ScratchBoard {
  public:
@@ -32,14 +46,42 @@ class FaultTest : public ScratchBoard {
   }
 
   // The environment that preloads `library` into korva (KORVA_RAISE_AT_FSYNC and the
-  // like), with the sanitizer told not to mind, and the library's own settings.
-  static std::vector<EnvironmentChange> Preloading(const char* library,
+  // like; several are separated by colons), with the sanitizer told not to mind, and
+  // the library's own settings.
+  static std::vector<EnvironmentChange> Preloading(const std::string& library,
                                                    std::vector<EnvironmentChange> settings) {
     const char* asan = std::getenv("ASAN_OPTIONS");
     settings.push_back({"LD_PRELOAD", library});
     settings.push_back(
         {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
     return settings;
+  }
+
+  // The ways a run shows its graph: the interpreter it starts (the system's shell, or a
+  // COMSPEC of the operator's, a shell too), and the copy of the graph it hands it (a
+  // sealed memory file, or the pipe of a host that has none).
+  struct DisplayWay {
+    const char* what;
+    bool comspec;
+    bool pipe;
+  };
+  static constexpr DisplayWay kDisplayWays[] = {
+      {"the system's shell, sealed memory", false, false},
+      {"COMSPEC, sealed memory", true, false},
+      {"the system's shell, a pipe", false, true},
+      {"COMSPEC, a pipe", true, true},
+  };
+
+  // Preloading `library` (none when empty) for a run displayed `way`.
+  static std::vector<EnvironmentChange> DisplayedWith(const DisplayWay& way, std::string library,
+                                                      std::vector<EnvironmentChange> settings) {
+    if (way.pipe) {
+      library += std::string(library.empty() ? "" : ":") + KORVA_NO_SEALED_MEMORY;
+    }
+    if (way.comspec) {
+      settings.push_back({"COMSPEC", "/bin/sh"});
+    }
+    return library.empty() ? settings : Preloading(library, std::move(settings));
   }
 };
 

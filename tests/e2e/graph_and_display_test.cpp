@@ -144,9 +144,11 @@ TEST_F(GraphAndDisplayTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus)
   if (!RunsHere(Hosts::kPosixOnly)) {
     GTEST_SKIP() << "a POSIX interpreter takes the path as a positional parameter";
   }
-  // A stand-in interpreter that notes each argument on its own line and fails.
+  // A stand-in interpreter that notes each argument on its own line and what its
+  // descriptor 3 holds, and fails.
   Write("interpreter",
-        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\nexit 3\n");
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args\n"
+        "cat <&3 > shown\nexit 3\n");
   std::filesystem::permissions(Path("interpreter"), std::filesystem::perms::owner_all);
   BoardLines lines;
   lines.graph_directory = "out 'x'";
@@ -155,7 +157,9 @@ TEST_F(GraphAndDisplayTest, HandsTheInterpreterThePathAsDataAndIgnoresItsStatus)
   EXPECT_EQ(outcome.standard_output,
             kBanner + ProgressLine("Creating GRAPH.TXT in OUT 'X'", 26) + kTwoEmptyLines);
   EXPECT_EQ(outcome.exit_status, 0);
-  EXPECT_EQ(Read("args"), "-c\ncommand -p cat -- \"$1\"\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("args"), "-c\nPATH=" + StandardUtilityPath() +
+                              " LC_ALL=C exec cat <&3 3<&-\nkorva\nout 'x'/graph.txt\n");
+  EXPECT_EQ(Read("shown"), Read("out 'x'/graph.txt")) << "the graph korva wrote, as descriptor 3";
 }
 
 TEST_F(GraphAndDisplayTest, HandsTheInterpreterTheQuotedPathAndIgnoresItsStatus) {

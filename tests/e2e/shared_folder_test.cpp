@@ -1,10 +1,10 @@
 // Runs of the built korva in folders that other local users share, where they may
-// plant links, files of their own and files renamed over the graph, and hold what
-// they may read: links followed only when korva's or root's, the graph's owner, mode
-// and attributes kept but no privileges taken from it, the display showing the graph
-// written, folders that may only be searched, and a lock no reader can take. POSIX
-// hosts; the rows of another user need root, and the suite skips them elsewhere.
-// (Refusals a check also decides: broken_board_test.cpp.)
+// plant links and files of their own, and hold what they may read: links followed only
+// when korva's or root's, the graph's owner, mode and attributes kept but no
+// privileges taken from it, folders that may only be searched, and a lock no reader
+// can take. POSIX hosts; the rows of another user need root, and the suite skips them
+// elsewhere. (Refusals a check also decides: broken_board_test.cpp; what such users do
+// between korva's rename and the display: display_fault_test.cpp.)
 
 #include <fcntl.h>
 #include <grp.h>
@@ -32,14 +32,6 @@ namespace korva::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool SuiteRunsAsRoot() {
-  return geteuid() == 0;
-}
-
-void GiveToOtherUser(const std::string& path) {
-  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
-}
 
 using SharedFolderTest = FaultTest;
 
@@ -370,38 +362,6 @@ TEST_F(SharedFolderTest, RootFollowsNoFolderLinkInAFolderAnotherUserMayWrite) {
   EXPECT_TRUE(other_user.Stop()) << "that user exchanged nothing";
   EXPECT_EQ(refused, 100) << "every run refuses the link, wherever it leads then";
   EXPECT_EQ(EntriesOf("public"), std::vector<std::string>{});
-}
-
-TEST_F(SharedFolderTest, TheDisplayShowsTheGraphWrittenWhateverIsRenamedOverIt) {
-  // Right after korva's rename, a user who may write the graph folder renames an entry
-  // of theirs over the graph (a preloaded rename does it at that very moment): looked
-  // up again by its name, it would show a secret of the operator's, wait for a pipe's
-  // writer with the board held, or pour out /dev/zero.
-  Write("secret.txt", "the operator's secret\r\n");
-  ASSERT_EQ(chmod(Path("secret.txt").c_str(), 0600), 0);
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> plant;
-  } rows[] = {
-      {"a link to a file only the operator may read",
-       [this](const std::string& at) { fs::create_symlink(Path("secret.txt"), at); }},
-      {"a named pipe", MakeNamedPipe},
-      {"a link to /dev/zero", [](const std::string& at) { fs::create_symlink("/dev/zero", at); }},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
-    fs::remove(Path("planted"));
-    row.plant(Path("planted"));
-    const Outcome outcome = RunKeepingInputs(
-        "logs",
-        Preloading(KORVA_RENAME_AFTER_RENAME, {{"KORVA_TEST_RENAME_FROM", Path("planted")},
-                                               {"KORVA_TEST_RENAME_ONTO", Path("out/graph.txt")}}));
-    EXPECT_EQ(outcome.standard_output, kUpToTheDisplay + Golden("rusty_modem.txt"));
-    EXPECT_EQ(outcome.exit_status, 0);
-    EXPECT_FALSE(Exists("planted")) << "it was renamed over the graph";
-    fs::remove(Path("out/graph.txt"));
-  }
 }
 
 TEST_F(SharedFolderTest, FoldersThatMayOnlyBeSearchedArePassedThrough) {

@@ -202,6 +202,50 @@ TEST_F(WindowsHostTest, TheHiddenFilesOfEndedRunsAreRemovedByTheNextRun) {
   EXPECT_EQ(EntriesOf("out"), expected);
 }
 
+TEST_F(WindowsHostTest, NobodyChangesTheGraphWhileTheInterpreterShowsIt) {
+  // A stand-in interpreter holds the run in its display. Meanwhile another program (this
+  // test) may not open the graph to write it, rename a file of its own over it or remove
+  // it, while a reader such as "type" may still open it; once the run is over, it may.
+  LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
+  Write("planted.txt", kOldGraph);
+  const std::wstring graph = std::filesystem::path(Path("out/graph.txt")).wstring();
+  const std::wstring planted = std::filesystem::path(Path("planted.txt")).wstring();
+  const StartedRun run =
+      StartKorvaIn(board_, Path("../run.out"),
+                   {{"COMSPEC", InterpreterStandIn()}, {"KORVA_STAND_IN_HOLD", "1"}});
+  for (int waited = 0; waited < 600 && !Exists("held"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(Exists("held"));
+  const auto writable = [&graph] {
+    const HANDLE writer = CreateFileW(graph.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    if (writer != INVALID_HANDLE_VALUE) {
+      CloseHandle(writer);
+    }
+    return writer != INVALID_HANDLE_VALUE ? ERROR_SUCCESS : error;
+  };
+  EXPECT_EQ(writable(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(MoveFileExW(planted.c_str(), graph.c_str(), MOVEFILE_REPLACE_EXISTING), 0);
+  EXPECT_EQ(DeleteFileW(graph.c_str()), 0);
+  {
+    const HANDLE reader =
+        CreateFileW(graph.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "a reader as type could not open it";
+    if (reader != INVALID_HANDLE_VALUE) {
+      CloseHandle(reader);
+    }
+  }
+  Write("release", "");
+  EXPECT_EQ(EndOfRun(run), 0);
+  EXPECT_EQ(Read("out/graph.txt"), Golden("rusty_modem.txt"));
+  EXPECT_EQ(Read("planted.txt"), kOldGraph);
+  EXPECT_EQ(writable(), static_cast<DWORD>(ERROR_SUCCESS)) << "held after the run";
+}
+
 TEST_F(WindowsHostTest, TheInterpreterInheritsOnlyTheStandardHandles) {
   LayOut(BoardLines{}, "");
   // Inheritable in korva's parent, so inheritable in korva too.

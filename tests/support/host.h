@@ -35,6 +35,21 @@ inline constexpr char kEmulatorHidesSpawnFailure[] =
 inline constexpr char kEmulatorHangsForkingThreads[] =
     "qemu-user can hang a program that starts processes while another of its threads runs";
 
+// True where korva and the tests are built with AddressSanitizer (KORVA_SANITIZE),
+// whose runtime opens descriptors of its own (a pipe, to learn whether memory may be
+// read): held to a few descriptors, korva meets the sanitizer's faults, not its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kUnderSanitizers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kUnderSanitizers = true;
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+#else
+inline constexpr bool kUnderSanitizers = false;
+#endif
+
 constexpr bool RunsHere(Hosts hosts) {
   return hosts == Hosts::kBoth || (hosts == Hosts::kWindowsOnly) == kWindowsHost;
 }

@@ -58,6 +58,10 @@ Outcome RunKorvaIntoClosedPipe(const std::string& folder,
                                const std::vector<std::string>& arguments);
 #endif
 
+// The system's standard utility path (`getconf PATH`), which the display's script
+// gives PATH on POSIX hosts; empty on Windows.
+std::string StandardUtilityPath();
+
 // Whether the tests run under Wine, whose local time follows the TZ of the
 // environment Wine itself was started in; false on POSIX hosts.
 bool RunsUnderWine();

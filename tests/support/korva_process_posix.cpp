@@ -58,16 +58,38 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The korva a run with these changes starts: one linked dynamically where a library is
+// preloaded into it, which a static korva would never load.
+const char* ProgramPath(const std::vector<EnvironmentChange>& changes) {
+  for (const auto& change : changes) {
+    if (change.first == "LD_PRELOAD") {
+      return KORVA_PRELOADABLE_BINARY;
+    }
+  }
+  return KORVA_BINARY;
+}
+
 // The korva a run as another user starts, opened by the test's own user: the other
 // user may have no way through the folders above the build (a checkout in root's home),
 // and needs none to run a program it is handed open. A script (korva under an
 // emulator) reaches its interpreter by its path, so it is started by its path; -1
 // stands for that.
-int ProgramFor(const ParentState& parent) {
+int ProgramFor(const ParentState& parent, const char* path) {
   if (parent.user == ParentState::kSameUser || kUnderUserModeEmulator) {
     return -1;
   }
-  return open(KORVA_BINARY, O_RDONLY | O_CLOEXEC);
+  return open(path, O_RDONLY | O_CLOEXEC);
+}
+
+// Caps every file written at `limit` bytes. The hard limit stays, so that a test's
+// stand-in for another user, started from korva, may lift it for its own writes.
+bool LimitFileSize(unsigned long limit) {
+  rlimit file_size{};
+  if (getrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+    return false;
+  }
+  file_size.rlim_cur = limit;
+  return setrlimit(RLIMIT_FSIZE, &file_size) == 0;
 }
 
 Outcome Launch(const std::string& folder, const std::vector<std::string>& arguments,
@@ -85,7 +107,8 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
   }
   std::remove(out_path.c_str());
 
-  const int program = ProgramFor(parent);
+  const char* path = ProgramPath(changes);
+  const int program = ProgramFor(parent, path);
   const pid_t child = fork();
   if (child == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -109,8 +132,7 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
       dup2(out, 1);
     }
     dup2(err, 2);
-    const rlimit file_size = {file_size_limit, file_size_limit};
-    if (file_size_limit > 0 && setrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+    if (file_size_limit > 0 && !LimitFileSize(file_size_limit)) {
       _exit(127);
     }
     // Signals that dump core would leave a core file in the board.
@@ -146,7 +168,7 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
       _exit(127);
     }
     alarm(120);
-    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    std::vector<char*> argv = {const_cast<char*>(path)};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
@@ -154,7 +176,7 @@ Outcome Launch(const std::string& folder, const std::vector<std::string>& argume
     if (program >= 0) {
       fexecve(program, argv.data(), envp.data());
     } else {
-      execve(KORVA_BINARY, argv.data(), envp.data());
+      execve(path, argv.data(), envp.data());
     }
     _exit(127);
   }
@@ -237,12 +259,13 @@ StartedRun StartKorvaIn(const std::string& folder, const std::string& output_pat
     dup2(in, 0);
     dup2(out, 1);
     alarm(120);
-    std::vector<char*> argv = {const_cast<char*>(KORVA_BINARY)};
+    const char* path = ProgramPath(changes);
+    std::vector<char*> argv = {const_cast<char*>(path)};
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    execve(KORVA_BINARY, argv.data(), envp.data());
+    execve(path, argv.data(), envp.data());
     _exit(127);
   }
   return child;
@@ -266,6 +289,12 @@ int EndOfRun(StartedRun run) {
 
 bool RunsUnderWine() {
   return false;
+}
+
+std::string StandardUtilityPath() {
+  char path[256];
+  const std::size_t size = confstr(_CS_PATH, path, sizeof path);
+  return size > 0 && size <= sizeof path ? std::string(path, size - 1) : std::string();
 }
 
 void MakeNamedPipe(const std::string& path) {

@@ -216,4 +216,8 @@ bool RunsUnderWine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+std::string StandardUtilityPath() {
+  return std::string();
+}
+
 }  // namespace korva::testing

@@ -294,6 +294,9 @@ TEST_F(PosixDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
   Write("own-only", "#!/bin/sh\nexit 0\n");
   fs::permissions(Board() / "own-only", fs::perms::owner_all);
   fs::create_directory(Board() / "adir");
+  // Where either user may put a graph in place.
+  fs::create_directory(Board() / "drop");
+  fs::permissions(Board() / "drop", fs::perms::all);
   const struct {
     const char* comspec;  // null: no COMSPEC
     User user;
@@ -331,14 +334,12 @@ TEST_F(PosixDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
                                                }));
     EXPECT_EQ(checked, row.decision);
     if (row.decision == "accepted: " || !kUnderUserModeEmulator) {
-      // The system's shell shows only a graph the run put in place itself.
-      const bool own = row.user == User::kOwn;
-      const std::string started = DecidedInChild(Board(), row.user, with_comspec([own] {
+      // Every interpreter is shown only a graph the run put in place itself.
+      fs::remove(Board() / "drop" / "graph.txt");
+      const std::string started = DecidedInChild(Board(), row.user, with_comspec([] {
                                                    HostOfOneDecision run;
-                                                   if (own) {
-                                                     WriteNewGraph(*run.host, "graph.txt");
-                                                   }
-                                                   run.host->ShowPlainGraph("graph.txt");
+                                                   WriteNewGraph(*run.host, "drop\\graph.txt");
+                                                   run.host->ShowPlainGraph("drop\\graph.txt");
                                                  }));
       EXPECT_EQ(started, checked) << "(under qemu-user: " << kEmulatorHidesSpawnFailure << ")";
     }

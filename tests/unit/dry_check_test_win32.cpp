@@ -157,8 +157,13 @@ TEST_F(WindowsDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
   }
 }
 
+// What a run does before its display: puts an empty graph in place at `dos_path`
+// ("type" shows nothing of it).
+void PutEmptyGraph(Host& host, const std::string& dos_path) {
+  host.OpenGraphFile(GraphKind::kPlain, dos_path)->Close();
+}
+
 TEST_F(WindowsDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
-  Write("out/graph.txt", "");  // "type" shows nothing of it
   const char* system_root = std::getenv("SystemRoot");
   const std::string cmd =
       std::string(system_root ? system_root : "C:\\windows") + "\\system32\\cmd.exe";
@@ -185,11 +190,44 @@ TEST_F(WindowsDryCheckTest, CheckInterpreterRefusesWhatCannotStart) {
     EXPECT_TRUE(StartsWith(checked, row.decision)) << checked;
     const std::string started = Decision([&] {
       HostOfOneDecision run;
+      PutEmptyGraph(*run.host, "out\\graph.txt");
       run.host->ShowPlainGraph(row.graph);
       return std::string();
     });
     EXPECT_EQ(started, checked);
   }
+}
+
+TEST_F(WindowsDryCheckTest, TheDisplayShowsOnlyTheGraphTheRunWrote) {
+  // Another program may write the graph, or rename a file over it, in the moment after
+  // korva's rename: the display then holds a file that is not what korva wrote, and
+  // refuses to show it. A graph the run did not put in place is never shown either.
+  const Comspec comspec(InterpreterStandIn());
+  const std::string changed = Decision([&] {
+    HostOfOneDecision run;
+    PutEmptyGraph(*run.host, "out\\graph.txt");
+    Write("out/graph.txt", "changed meanwhile\r\n");
+    run.host->ShowPlainGraph("out\\graph.txt");
+    return std::string();
+  });
+  EXPECT_EQ(changed,
+            "the graph file out\\graph.txt no longer holds what korva wrote (another program "
+            "changed or replaced it), so it is not shown");
+  EXPECT_FALSE(fs::exists(Board() / "args")) << "the interpreter was started";
+  const std::string not_written = Decision([&] {
+    HostOfOneDecision run;
+    run.host->ShowPlainGraph("out\\graph.txt");
+    return std::string();
+  });
+  EXPECT_EQ(not_written, "the graph file out\\graph.txt was not written by this run");
+  const std::string shown = Decision([&] {
+    HostOfOneDecision run;
+    PutEmptyGraph(*run.host, "out\\graph.txt");
+    run.host->ShowPlainGraph("out\\graph.txt");
+    return std::string();
+  });
+  EXPECT_EQ(shown, kAccepted);
+  EXPECT_TRUE(fs::exists(Board() / "args")) << "the interpreter was not started";
 }
 
 }  // namespace

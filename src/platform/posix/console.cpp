@@ -50,10 +50,7 @@ bool LocaleSpeaksUtf8() {
 // graph files, keeps its code-page-437 bytes.
 class PosixConsole final : public Console {
  public:
-  PosixConsole()
-      : utf8_locale_(LocaleSpeaksUtf8()),
-        utf8_output_(utf8_locale_ && isatty(STDOUT_FILENO)),
-        utf8_errors_(utf8_locale_ && isatty(STDERR_FILENO)) {}
+  PosixConsole() : PosixConsole(isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1) {}
 
   void Write(const Text& bytes) override {
     const int error = WriteWhole(STDOUT_FILENO, utf8_output_ ? Cp437ToUtf8(bytes) : bytes);
@@ -83,6 +80,13 @@ class PosixConsole final : public Console {
   }
 
  private:
+  // Only a terminal needs the locale: loading it would cost a redirected run (a timer's
+  // or cron's, whose bytes stay as they are) time for nothing.
+  PosixConsole(bool output_is_terminal, bool errors_are_terminal)
+      : utf8_locale_((output_is_terminal || errors_are_terminal) && LocaleSpeaksUtf8()),
+        utf8_output_(utf8_locale_ && output_is_terminal),
+        utf8_errors_(utf8_locale_ && errors_are_terminal) {}
+
   const bool utf8_locale_;
   const bool utf8_output_;
   const bool utf8_errors_;

@@ -16,11 +16,11 @@
 namespace korva {
 
 // The descriptors a run may need open at once, standard input, output and error
-// included: what `ulimit -n` must allow at least. A run writing both graphs holds the
-// board's lock and its folder, the graph it has put in place for the display (kept
-// above descriptor 9) and the one it writes, and the interpreter's shell moves
-// descriptors above 9 too; the fault tests run korva at this limit.
-constexpr int kDescriptorsARunNeeds = 13;
+// included: what `ulimit -n` must allow at least. korva itself needs 8 for both graphs
+// (the board's lock and its folder, the graph being written and its folder, the copy
+// for the display); the interpreter's shell moves the copy's descriptor above 9 to
+// redirect it, which takes the rest. The fault tests run korva at this limit.
+constexpr int kDescriptorsARunNeeds = 12;
 
 // The host's text for the errno `error`, as a reason gives it: strerror's words, and for
 // a process or a system out of file descriptors, what korva has and needs.

@@ -111,20 +111,22 @@ void DisarmTemporary() {
   temporary_armed = 0;
 }
 
+// One call a signal catches it and tells what it did before. A signal that cannot be
+// caught keeps its default, which ends korva leaving the temporary file for the next
+// run to remove, as SIGKILL does. A signal the parent ignores stays ignored (nohup, a
+// background job): it is given back at once, and should it come in between, the
+// handler gives it back itself and raises it anew, to be ignored.
 void CatchEndingSignals() {
+  struct sigaction caught {};
+  caught.sa_sigaction = RemoveTemporaryAndGoOn;
+  sigemptyset(&caught.sa_mask);
+  caught.sa_flags = SA_SIGINFO | SA_RESTART;
   for (const int signal_number : EndingSignals()) {
     struct sigaction& before = before_caught[signal_number];
-    // A signal the parent ignores stays ignored (nohup, a background job).
-    if (sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
-      continue;
+    if (sigaction(signal_number, &caught, &before) == 0 && before.sa_handler == SIG_IGN) {
+      // Giving back what the same call has just read cannot fail.
+      (void)sigaction(signal_number, &before, nullptr);
     }
-    struct sigaction caught {};
-    caught.sa_sigaction = RemoveTemporaryAndGoOn;
-    sigemptyset(&caught.sa_mask);
-    caught.sa_flags = SA_SIGINFO | SA_RESTART;
-    // A signal that cannot be caught keeps its default, which ends korva leaving the
-    // temporary file for the next run to remove, as SIGKILL does.
-    (void)sigaction(signal_number, &caught, nullptr);
   }
 }
 

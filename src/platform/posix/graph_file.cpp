@@ -1,8 +1,8 @@
 // Replacing a graph file whole on a POSIX host: a new file beside the old one, flushed
 // to disk, given the old file's owner, mode and extended attributes, and renamed over
-// it; and the dry check that decides what the writer would refuse. Nothing here is
-// Linux-only, but for what the folder and the name are asked (graph_folder.cpp,
-// graph_target.cpp).
+// it, the rename flushed to disk in its turn; and the dry check that decides what the
+// writer would refuse. Nothing here is Linux-only, but for what the folder and the name
+// are asked (graph_folder.cpp, graph_target.cpp).
 
 #include "platform/posix/graph_file.h"
 
@@ -29,10 +29,12 @@ namespace {
 class ReplacingWriter final : public ByteSink {
  public:
   ReplacingWriter(const Text& dos_path, WalkedPath place, const RunInputs& inputs,
-                  PlacedGraphs& placed, const BeforePlacing& before_placing)
+                  PlacedGraphs& placed, RenamesToFlush& renames,
+                  const BeforePlacing& before_placing)
       : dos_path_(dos_path),
         target_(TargetAt(std::move(place), inputs)),
         placed_(placed),
+        renames_(renames),
         before_placing_(before_placing) {
     RefuseFolderThatKeepsNothing(target_);
     MakeTemporaryFile();
@@ -48,19 +50,20 @@ class ReplacingWriter final : public ByteSink {
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, HostPath()); }
+  // A graph is a few kilobytes, which the display is handed too: they go to the file in
+  // one write when it is closed, not in one for each line.
+  void Write(const Text& bytes) override { written_ += bytes; }
 
   void Close() override {
+    WriteAll(file_.Get(), written_, HostPath());
     if (fsync(file_.Get()) != 0) {
       const int error = errno;
       throw SystemFailure(error, "cannot write to disk the graph file", HostPath());
     }
     KeepWhatTheOldFileHad();
     RemoveLeftovers(target_.place, temporary_);
-    // What the display shows: this very file, whatever is renamed over its name later.
-    Descriptor shown(fcntl(file_.Get(), F_DUPFD_CLOEXEC, 10));
     const int directory = target_.place.directory.Get();
-    if (!shown.Valid() || close(file_.Release()) != 0) {
+    if (close(file_.Release()) != 0) {
       const int error = errno;
       throw FailedWithTemporary(error, "cannot close the graph file");
     }
@@ -70,8 +73,10 @@ class ReplacingWriter final : public ByteSink {
       throw FailedWithTemporary(error, "cannot replace the graph file");
     }
     DisarmTemporary();
-    placed_.Remember(dos_path_, std::move(shown));
-    SyncFolder();
+    // What the display shows: the bytes written, whatever is renamed over the name or
+    // done to the file (whose owner may be the old graph's) from now on.
+    placed_.Remember(dos_path_, std::move(written_));
+    renames_.Add(FolderToFlush());
   }
 
  private:
@@ -142,30 +147,30 @@ class ReplacingWriter final : public ByteSink {
     }
   }
 
-  // The rename itself to disk, where the folder may be opened for that and the file
-  // system can.
-  void SyncFolder() const {
-    const Descriptor folder(
+  // The folder, open as flushing it needs, so that the rename itself goes to disk
+  // (renames_to_flush.h says when); none where it cannot be opened so.
+  Descriptor FolderToFlush() const {
+    return Descriptor(
         openat(target_.place.directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Valid()) {
-      fsync(folder.Get());
-    }
   }
 
   Text dos_path_;
   GraphTarget target_;
   PlacedGraphs& placed_;
+  RenamesToFlush& renames_;
   BeforePlacing before_placing_;
   Text temporary_;
   Descriptor file_;
+  Text written_;
 };
 
 }  // namespace
 
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, WalkedPath place,
                                          const RunInputs& inputs, PlacedGraphs& placed,
+                                         RenamesToFlush& renames,
                                          const BeforePlacing& before_placing) {
-  return std::make_unique<ReplacingWriter>(dos_path, std::move(place), inputs, placed,
+  return std::make_unique<ReplacingWriter>(dos_path, std::move(place), inputs, placed, renames,
                                            before_placing);
 }
 

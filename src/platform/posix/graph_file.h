@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "platform/placed_graphs.h"
 #include "platform/posix/path_walk.h"
-#include "platform/posix/placed_graphs.h"
+#include "platform/posix/renames_to_flush.h"
 #include "platform/posix/run_inputs.h"
 #include "text/byte_stream.h"
 #include "text/text.h"
@@ -19,10 +20,11 @@ namespace korva {
 using BeforePlacing = std::function<void(const WalkedPath& place)>;
 
 // A file that replaces the graph file at `place`, which `dos_path` led to, whole
-// (Host::OpenGraphFile), refusing one of `inputs`; once in place, it is remembered
-// among `placed` for the display.
+// (Host::OpenGraphFile), refusing one of `inputs`; once in place, its bytes are
+// remembered among `placed` for the display, and its folder among `renames`.
 std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, WalkedPath place,
                                          const RunInputs& inputs, PlacedGraphs& placed,
+                                         RenamesToFlush& renames,
                                          const BeforePlacing& before_placing);
 
 // MachineHost::CheckGraphFile of the graph file at `place`: every decision OpenForWriting

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/placed_graphs.h"
 #include "platform/posix/board_lock.h"
 #include "platform/posix/dos_path.h"
 #include "platform/posix/file_reading.h"
@@ -14,7 +15,7 @@
 #include "platform/posix/graph_target.h"
 #include "platform/posix/interpreter.h"
 #include "platform/posix/local_date.h"
-#include "platform/posix/placed_graphs.h"
+#include "platform/posix/renames_to_flush.h"
 #include "platform/posix/run_inputs.h"
 #include "platform/posix/users.h"
 
@@ -57,7 +58,7 @@ class PosixHost final : public MachineHost {
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
-    return OpenForWriting(dos_path, PlaceOf(dos_path), inputs_, placed_,
+    return OpenForWriting(dos_path, PlaceOf(dos_path), inputs_, placed_, renames_,
                           [this](const WalkedPath& place) {
                             if (hold_ != nullptr) {
                               hold_->ConfirmHeld(place);
@@ -78,7 +79,7 @@ class PosixHost final : public MachineHost {
   }
 
   void ShowPlainGraph(const Text& dos_path) override {
-    ShowThroughInterpreter(dos_path, placed_, console_);
+    ShowThroughInterpreter(dos_path, placed_, renames_, console_);
   }
 
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
@@ -104,6 +105,9 @@ class PosixHost final : public MachineHost {
   RunInputs inputs_;
   PlacedGraphs placed_;
   std::unique_ptr<BoardHold> hold_;
+  // The folders of the graphs put in place after the display are flushed as the host
+  // goes, before the board is let go of (members go in the reverse of their order).
+  RenamesToFlush renames_;
 };
 
 }  // namespace

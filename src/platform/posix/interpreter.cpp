@@ -1,12 +1,12 @@
 // Showing the graph on a POSIX host: the interpreter (COMSPEC, else /bin/sh) started
-// with posix_spawn, the graph file handed to /bin/sh open as descriptor 3 and to
-// COMSPEC as a path in a positional parameter. On a UTF-8 terminal its output goes
+// with posix_spawn, handed a sealed copy of the bytes korva wrote as descriptor 3 and
+// the graph's path as a positional parameter. On a UTF-8 terminal its output goes
 // through a pipe and is converted on its way.
 // Linux-only: pipe2 (the BSDs have it, macOS not), close_range with CLOSE_RANGE_CLOEXEC
 // (Linux 5.11 and glibc 2.34, compiled only where the headers have it) and the listing
 // of /proc/self/fd (the BSDs and macOS have /dev/fd), whose fallback, every descriptor
 // up to _SC_OPEN_MAX, works anywhere. FIONREAD on a pipe is no POSIX call, but Linux,
-// the BSDs and macOS all have it.
+// the BSDs and macOS all have it. The copy itself: graph_copy.cpp.
 
 #include "platform/posix/interpreter.h"
 
@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/dos_path.h"
+#include "platform/posix/graph_copy.h"
 
 extern char** environ;
 
@@ -44,37 +46,49 @@ RunFailure CannotStart(int error, const Text& interpreter) {
 struct Display {
   Text interpreter;
   Text host_path;
-  bool system_shell;
 };
 
 Display DisplayOf(const Text& dos_path) {
   const char* comspec = std::getenv("COMSPEC");
   const bool system_shell = comspec == nullptr || *comspec == '\0';
-  return Display{system_shell ? "/bin/sh" : comspec, HostPath(dos_path), system_shell};
+  return Display{system_shell ? "/bin/sh" : comspec, HostPath(dos_path)};
 }
 
-// The fixed scripts: the system's shell copies descriptor 3, which is the graph file
-// itself; an interpreter of the operator's copies the file its first parameter names.
-constexpr int kGraphDescriptor = 3;
-constexpr char kShowDescriptor3[] = "command -p cat <&3 3<&-";
-constexpr char kShowParameter1[] = "command -p cat -- \"$1\"";
-
-// The graph file this run put at `dos_path`, read from its start, for the system's
-// shell; -1 for an interpreter of the operator's.
-int GraphToShow(const Display& display, const Text& dos_path, const PlacedGraphs& placed) {
-  if (!display.system_shell) {
-    return -1;
+// The system's standard utility path (what `command -p` searches, `getconf PATH`): a
+// constant of the system, so no input of korva's can name the `cat` it finds. A value
+// that holds anything but the bytes of plain paths would be shell syntax, and is not
+// taken.
+Text StandardUtilityPath() {
+  char path[256];
+  const std::size_t size = confstr(_CS_PATH, path, sizeof path);
+  if (size == 0 || size > sizeof path) {
+    return "/bin:/usr/bin";
   }
-  const int graph = placed.At(dos_path);
-  if (graph < 0) {
+  constexpr char kPlainPathBytes[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/:._+-";
+  const Text standard(path, size - 1);
+  const bool plain = !standard.empty() && standard.find_first_not_of(kPlainPathBytes) == Text::npos;
+  return plain ? standard : "/bin:/usr/bin";
+}
+
+// The fixed script every interpreter is handed: the shell becomes the system's `cat`,
+// found on the standard utility path and never through the PATH of the run (which may
+// hold the board's folder), copying descriptor 3, the sealed copy of what korva wrote.
+// `exec` takes no builtin, so `command -p` cannot say where `cat` comes from here. A
+// copy of bytes needs no locale, which `cat` would otherwise load, file by file, at
+// every run; what it might complain of is then in English, as korva's own reasons are.
+Text ShowScript() {
+  return "PATH=" + StandardUtilityPath() + " LC_ALL=C exec cat <&3 3<&-";
+}
+constexpr int kGraphDescriptor = 3;
+
+// The sealed copy of the graph this run put at `dos_path`.
+Descriptor GraphToShow(const Display& display, const Text& dos_path, const PlacedGraphs& placed) {
+  const Text* written = placed.At(dos_path);
+  if (written == nullptr) {
     throw RunFailure("the graph file " + display.host_path + " was not written by this run");
   }
-  // The child reads from the descriptor's own offset, which the writing left at the end.
-  if (lseek(graph, 0, SEEK_SET) != 0) {
-    const int error = errno;
-    throw SystemFailure(error, "cannot read back the graph file", display.host_path);
-  }
-  return graph;
+  return SealedCopy(*written, display.host_path);
 }
 
 // A step of preparing the interpreter's start, whose error number (0 when it worked)
@@ -121,7 +135,8 @@ class SpawnAttributes {
 };
 
 // The descriptors the child gets in place of korva's: its standard output where korva
-// converts what it shows, and descriptor 3.
+// converts what it shows, and descriptor 3. A copy that is descriptor 3 already is
+// only kept open across the start (POSIX.1-2024, glibc 2.29).
 class SpawnDescriptors {
  public:
   SpawnDescriptors(int graph, int output, const Text& interpreter) {
@@ -130,9 +145,7 @@ class SpawnDescriptors {
       if (output != kInheritedOutput) {
         Prepared(posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO), interpreter);
       }
-      if (graph >= 0) {
-        Prepared(posix_spawn_file_actions_adddup2(&actions_, graph, kGraphDescriptor), interpreter);
-      }
+      Prepared(posix_spawn_file_actions_adddup2(&actions_, graph, kGraphDescriptor), interpreter);
     } catch (...) {
       posix_spawn_file_actions_destroy(&actions_);
       throw;
@@ -149,23 +162,23 @@ class SpawnDescriptors {
   posix_spawn_file_actions_t actions_;
 };
 
-// The command interpreter, started on the graph file. Its host path travels as a
-// positional parameter, so no byte of it is ever parsed as shell syntax, and `cat`
-// comes from the system's standard utility path, never from PATH (which may hold the
-// board's folder). The system's shell is handed the file itself, open as descriptor 3,
-// so that it shows what korva wrote, not whatever was renamed over its name since; an
-// interpreter of the operator's (COMSPEC) gets the path, as it always has. A child not
-// waited for (the run failed meanwhile) is still reaped when this goes away.
+// The command interpreter, started on the copy of the graph. The graph's host path
+// travels as a positional parameter, data the script never uses, so no byte of it is
+// ever parsed as shell syntax. Every interpreter, COMSPEC's too, is handed what korva
+// wrote, never the file to open again by its name: another user of the graph folder
+// may have renamed something over it, and the user whose old graph it replaced owns it
+// and may have changed it. A child not waited for (the run failed meanwhile) is still
+// reaped when this goes away.
 class InterpreterChild {
  public:
   InterpreterChild(const Display& display, int graph, int output) : name_(display.interpreter) {
-    std::vector<char*> arguments = {
-        const_cast<char*>(display.interpreter.c_str()),
-        const_cast<char*>("-c"),
-        const_cast<char*>(graph >= 0 ? kShowDescriptor3 : kShowParameter1),
-        const_cast<char*>("korva"),
-        const_cast<char*>(display.host_path.c_str()),
-        nullptr};
+    const Text script = ShowScript();
+    std::vector<char*> arguments = {const_cast<char*>(display.interpreter.c_str()),
+                                    const_cast<char*>("-c"),
+                                    const_cast<char*>(script.c_str()),
+                                    const_cast<char*>("korva"),
+                                    const_cast<char*>(display.host_path.c_str()),
+                                    nullptr};
     const SpawnAttributes attributes(display.interpreter);
     const SpawnDescriptors descriptors(graph, output, display.interpreter);
     const int refused = posix_spawn(&child_, display.interpreter.c_str(), descriptors.Get(),
@@ -304,11 +317,24 @@ void MarkInheritedDescriptorsCloseOnExec() {
 
 namespace {
 
+// The shell moves a descriptor above 9 to redirect the graph's (dash does): with fewer
+// than a run's worth allowed it would fail in words of its own and show nothing, so the
+// start is refused with what is short.
+bool TooFewDescriptorsForTheShell() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+         limit.rlim_cur < static_cast<rlim_t>(kDescriptorsARunNeeds);
+}
+
 // The errno posix_spawn would give for an interpreter that cannot be started, 0 for
 // one that can: execve refuses a file the effective user may not execute, and with
 // EACCES anything that is no regular file. What the file holds (no program, a script
-// whose own interpreter is missing) only the start itself tells.
+// whose own interpreter is missing) only the start itself tells. Too few descriptors
+// for the shell, as above, is EMFILE.
 int StartRefusal(const Text& interpreter) {
+  if (TooFewDescriptorsForTheShell()) {
+    return EMFILE;
+  }
   if (faccessat(AT_FDCWD, interpreter.c_str(), X_OK, AT_EACCESS) != 0) {
     return errno;
   }
@@ -321,12 +347,18 @@ int StartRefusal(const Text& interpreter) {
 
 }  // namespace
 
-void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Console& console) {
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
+                            RenamesToFlush& renames, Console& console) {
   const Display display = DisplayOf(dos_path);
   const Text& interpreter = display.interpreter;
-  const int graph = GraphToShow(display, dos_path, placed);
+  if (TooFewDescriptorsForTheShell()) {
+    throw CannotStart(EMFILE, interpreter);
+  }
+  const Descriptor copy = GraphToShow(display, dos_path, placed);
+  const int graph = copy.Get();
   if (!console.ConvertsOutput()) {
     InterpreterChild child(display, graph, kInheritedOutput);
+    renames.Flush();
     child.Wait();
     return;
   }
@@ -341,6 +373,7 @@ void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Co
   Descriptor write_end(ends[1]);
   InterpreterChild child(display, graph, write_end.Get());
   write_end.Close();
+  renames.Flush();
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter, console);
 }
 

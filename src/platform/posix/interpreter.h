@@ -3,16 +3,18 @@
 // Showing the plain graph on the console through the command interpreter.
 
 #include "platform/console.h"
-#include "platform/posix/placed_graphs.h"
+#include "platform/placed_graphs.h"
+#include "platform/posix/renames_to_flush.h"
 #include "text/text.h"
 
 namespace korva {
 
-// Host::ShowPlainGraph: the system's shell is handed the graph this run put at
-// `dos_path` (one of `placed`), so that a file renamed over its name since is not what
-// it shows; COMSPEC is handed the path. Through `console` where that converts what it
-// shows.
-void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Console& console);
+// Host::ShowPlainGraph: the interpreter is handed a sealed copy of the bytes this run
+// put at `dos_path` (one of `placed`), so that neither a file renamed over its name
+// since nor a change its owner made to it since is what it shows. The `renames` are
+// flushed while it starts. Through `console` where that converts what it shows.
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
+                            RenamesToFlush& renames, Console& console);
 
 // MachineHost::CheckInterpreter.
 Text CheckInterpreter(const Text& dos_path);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 #include "platform/temporary_name.h"
@@ -109,8 +110,11 @@ void RemoveLeftovers(const std::wstring& replaced, const std::wstring& own) {
 // one is removed.
 class ReplacingWriter final : public ByteSink {
  public:
-  ReplacingWriter(const Text& dos_path, const RunInputs& inputs)
-      : target_(ResolveGraphTarget(dos_path, inputs)), file_(INVALID_HANDLE_VALUE) {
+  ReplacingWriter(const Text& dos_path, const RunInputs& inputs, PlacedGraphs& placed)
+      : dos_path_(dos_path),
+        target_(ResolveGraphTarget(dos_path, inputs)),
+        placed_(placed),
+        file_(INVALID_HANDLE_VALUE) {
     CreateTemporaryFile();
   }
   ~ReplacingWriter() override {
@@ -122,9 +126,12 @@ class ReplacingWriter final : public ByteSink {
   ReplacingWriter(const ReplacingWriter&) = delete;
   ReplacingWriter& operator=(const ReplacingWriter&) = delete;
 
-  void Write(const Text& bytes) override { WriteAll(file_.Get(), bytes, Path()); }
+  // A graph is a few kilobytes, which the display is checked against too: they go to
+  // the file in one write when it is closed, not in one for each line.
+  void Write(const Text& bytes) override { written_ += bytes; }
 
   void Close() override {
+    WriteAll(file_.Get(), written_, Path());
     if (FlushFileBuffers(file_.Get()) == 0) {
       const DWORD error = GetLastError();
       throw SystemFailure(error, "cannot write", Path());
@@ -144,6 +151,8 @@ class ReplacingWriter final : public ByteSink {
     RenameOverTheOldFile();
     ForgetRemovedByInterruption(temporary_, false);
     temporary_.clear();
+    // What the display holds the file to: these bytes, whatever is done to it from now.
+    placed_.Remember(dos_path_, std::move(written_));
   }
 
  private:
@@ -189,9 +198,12 @@ class ReplacingWriter final : public ByteSink {
     }
   }
 
+  Text dos_path_;
   GraphTarget target_;
+  PlacedGraphs& placed_;
   std::wstring temporary_;
   OwnedHandle file_;
+  Text written_;
 };
 
 // The folder the new file would be made in, as a path that opens it: without its last
@@ -240,8 +252,9 @@ void TryTheFolder(const GraphTarget& target) {
 
 }  // namespace
 
-std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs) {
-  return std::make_unique<ReplacingWriter>(dos_path, inputs);
+std::unique_ptr<ByteSink> OpenForWriting(const Text& dos_path, const RunInputs& inputs,
+                                         PlacedGraphs& placed) {
+  return std::make_unique<ReplacingWriter>(dos_path, inputs, placed);
 }
 
 Text CheckGraphFile(const Text& dos_path, const RunInputs& inputs) {

@@ -1,9 +1,10 @@
 // The machine's host on a Windows system: what a run asks of it, answered by this
-// host's files, with what the run holds (the files it read or locks) kept here for
-// that run alone.
+// host's files, with what the run holds (the files it read or locks, the graphs it put
+// in place) kept here for that run alone.
 
 #include "platform/host.h"
 
+#include "platform/placed_graphs.h"
 #include "platform/win32/board_lock.h"
 #include "platform/win32/dos_path.h"
 #include "platform/win32/file_reading.h"
@@ -55,7 +56,7 @@ class WindowsHost final : public MachineHost {
   }
 
   std::unique_ptr<ByteSink> OpenGraphFile(GraphKind, const Text& dos_path) override {
-    return OpenForWriting(dos_path, inputs_);
+    return OpenForWriting(dos_path, inputs_, placed_);
   }
 
   void RefuseAnInputAt(const Text& dos_path) override {
@@ -75,7 +76,7 @@ class WindowsHost final : public MachineHost {
     return korva::CheckGraphFile(dos_path, inputs_);
   }
 
-  void ShowPlainGraph(const Text& dos_path) override { ShowThroughInterpreter(dos_path); }
+  void ShowPlainGraph(const Text& dos_path) override { ShowThroughInterpreter(dos_path, placed_); }
 
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
 
@@ -90,6 +91,7 @@ class WindowsHost final : public MachineHost {
 
   Console& console_;
   RunInputs inputs_;
+  PlacedGraphs placed_;
   std::unique_ptr<BoardHold> hold_;
 };
 

@@ -1,9 +1,11 @@
 // Showing the graph on a Windows host: COMSPEC (else \COMMAND.COM) started with
 // /C type and the graph's path in double quotes, inheriting only the three standard
-// handles.
+// handles, while korva holds the graph, checked to be what it wrote, so that nobody
+// may change, replace or remove it until the interpreter has typed it.
 
 #include "platform/win32/interpreter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/dos_path.h"
@@ -135,10 +137,65 @@ DWORD StartRefusal(const std::wstring& interpreter) {
   return program.Valid() ? ERROR_SUCCESS : opened.error;
 }
 
+// Whether the file open at `file` holds exactly `expected`; a file that cannot be read
+// gives a failure naming `path`.
+bool HoldsExactly(HANDLE file, const Text& expected, const Text& path) {
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file, &size) == 0) {
+    const DWORD error = GetLastError();
+    throw SystemFailure(error, "cannot read back the graph file", path);
+  }
+  if (static_cast<unsigned long long>(size.QuadPart) != expected.size()) {
+    return false;
+  }
+  Text bytes(expected.size(), '\0');
+  DWORD got = 0;
+  for (std::size_t read = 0; read < bytes.size(); read += got) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - read, 1 << 20));
+    if (ReadFile(file, &bytes[read], wanted, &got, nullptr) == 0 || got == 0) {
+      const DWORD error = got == 0 ? ERROR_HANDLE_EOF : GetLastError();
+      throw SystemFailure(error, "cannot read back the graph file", path);
+    }
+  }
+  return bytes == expected;
+}
+
+// The graph this run put at `dos_path`, open for reading and sharing nothing but
+// reading for as long as this lives: nobody may open it to write, rename something
+// over it or remove it meanwhile, and "type" may still open it to read. What it holds
+// is checked against what the run wrote, so that a file another program changed or
+// renamed over it in the moment after the rename is refused, never shown.
+class HeldGraph {
+ public:
+  HeldGraph(const Text& dos_path, const PlacedGraphs& placed) : file_(INVALID_HANDLE_VALUE) {
+    const Text path = HostPath(dos_path);
+    const Text* written = placed.At(dos_path);
+    if (written == nullptr) {
+      throw RunFailure("the graph file " + path + " was not written by this run");
+    }
+    const OpenedFile opened =
+        OpenFile(Widened(path), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+    file_.Reset(opened.handle);
+    if (!file_.Valid()) {
+      throw SystemFailure(opened.error, "cannot hold, while it is shown, the graph file", path);
+    }
+    RequireDiskFile(file_.Get(), "the graph file", path);
+    if (!HoldsExactly(file_.Get(), *written, path)) {
+      throw RunFailure("the graph file " + path +
+                       " no longer holds what korva wrote (another program changed or "
+                       "replaced it), so it is not shown");
+    }
+  }
+
+ private:
+  OwnedHandle file_;
+};
+
 }  // namespace
 
-void ShowThroughInterpreter(const Text& dos_path) {
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed) {
   Display display = DisplayOf(dos_path);
+  const HeldGraph held(dos_path, placed);
   const StandardHandles standard;
   std::vector<HANDLE> passed = standard.Copied();
   // Only these three reach the interpreter, whatever else korva holds inheritable
