@@ -78,8 +78,11 @@ class PosixHost final : public MachineHost {
     return korva::CheckGraphFile(PlaceOf(dos_path), inputs_);
   }
 
+  // The run does nothing while the interpreter runs: what it put in place so far goes
+  // to disk before it starts.
   void ShowPlainGraph(const Text& dos_path) override {
-    ShowThroughInterpreter(dos_path, placed_, renames_, console_);
+    renames_.Flush();
+    ShowThroughInterpreter(dos_path, placed_, console_);
   }
 
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }

@@ -347,8 +347,7 @@ int StartRefusal(const Text& interpreter) {
 
 }  // namespace
 
-void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
-                            RenamesToFlush& renames, Console& console) {
+void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed, Console& console) {
   const Display display = DisplayOf(dos_path);
   const Text& interpreter = display.interpreter;
   if (TooFewDescriptorsForTheShell()) {
@@ -358,7 +357,6 @@ void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
   const int graph = copy.Get();
   if (!console.ConvertsOutput()) {
     InterpreterChild child(display, graph, kInheritedOutput);
-    renames.Flush();
     child.Wait();
     return;
   }
@@ -373,7 +371,6 @@ void ShowThroughInterpreter(const Text& dos_path, const PlacedGraphs& placed,
   Descriptor write_end(ends[1]);
   InterpreterChild child(display, graph, write_end.Get());
   write_end.Close();
-  renames.Flush();
   CopyWhileInterpreterRuns(read_end.Get(), child, interpreter, console);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The folders whose renames (a graph put in place) are still to be flushed to disk. A
-// run flushes them while the interpreter starts, which it would otherwise wait for
-// idly, and those of the graphs put in place later when it ends; either way before
-// korva exits. One run's host holds them for that run. Nothing here is Linux-only.
+// run flushes them before the interpreter starts, and those of the graphs put in place
+// later when it ends; either way before korva exits. One run's host holds them for
+// that run. Nothing here is Linux-only.
 
 #include <vector>
 
