@@ -112,6 +112,7 @@ for name in ('display step', 'true'):
 if len(korvas) == 2:
     own, base = ms['korva'] - display, ms['korva (baseline)'] - display
     print()
+    change = 100 * (own - base) / base
     print(f'The run\'s own cost: {own:.2f} ms against {base:.2f} ms, '
-          f'{100 * (base - own) / base:.0f} % less.')
+          f'{abs(change):.0f} % {"more" if change > 0 else "less"}.')
 EOF
