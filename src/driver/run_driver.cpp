@@ -29,8 +29,8 @@ class RunWorld final : public PhaseWorld {
   void ControlFileCut(const ControlFile&) override {}
   void Progress(const Text& progress_text) override { CentreLine(console_, progress_text); }
   // A log of LFs and no CR is read as the board's rule reads it, as one line, which is
-  // most likely not what its board meant: the run says so on standard error, where the
-  // journal keeps it at priority warning, and goes on.
+  // most likely not what its board meant: the run says so on standard error, which a
+  // service's journal or cron's mail keeps, and goes on.
   void CallLogScanned(const ControlSettings& settings, CalendarDay,
                       const ScannedLog& scanned) override {
     if (scanned.line_feeds_alone) {
