@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The web copy in a browser. The example board is drawn as the README's main job draws
 # it, web copy and all (line 14 of its KORVA.CTL), and the tests' write_web_pages writes
-# the page of every board of the tests' table; tmux, a real terminal of 80 columns, shows each colour copy, and
-# Debian's headless Chromium, driven by playwright-core, must show the same in each
-# page's <pre>, character for character and colour for colour (.ci/web_page_check.js).
+# the page of every board of the tests' table; tmux, a real terminal of 80 columns,
+# shows each colour copy, and Debian's headless Chromium, driven by playwright-core,
+# must show the same in each page's <pre>, character for character and colour for
+# colour (.ci/web_page_check.js).
 # The page of the reference board becomes a picture, build-browser/web-graph.png, which
 # docs/web-graph.png is a copy of.
 #   .ci/browser.sh
@@ -29,8 +30,11 @@ fi
 write_web_pages=$KORVA_CI_LINUX_BUILD/tests/write_web_pages
 mkdir -p build-browser
 scratch=$(mktemp -d)
-socket=$scratch/tmux.socket
-trap 'tmux -S "$socket" kill-server 2>/dev/null || true; rm -rf "$scratch"' EXIT
+# A tmux server of its own for each colour copy: kill-server returns before the server
+# it ends has let go of its socket, so a new session on the same socket could reach the
+# dying server ("server exited unexpectedly").
+trap 'for socket in "$scratch"/*.socket; do tmux -S "$socket" kill-server 2>/dev/null || true
+  done; rm -rf "$scratch"' EXIT
 
 # Nothing npm installs goes into the checkout, and no lock file is written.
 npm install --prefix "$scratch/npm" --no-save --no-package-lock --no-audit --no-fund \
@@ -50,6 +54,7 @@ cp "$scratch/example/graphs/GRAPH.CBS" "$pages/example.CBS"
 # What tmux shows of each colour copy: its 30 rows read back with their colours.
 export LC_ALL=C.UTF-8
 for copy in "$pages"/*.CBS; do
+  socket=$scratch/$(basename "$copy" .CBS).socket
   iconv -f CP437 -t UTF-8 "$copy" >"$copy.utf8"
   tmux -u -S "$socket" -f /dev/null new-session -d -x 80 -y 30 \
     "cat '$copy.utf8'; tmux -S '$socket' wait-for -S shown; sleep 600"
