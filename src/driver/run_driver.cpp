@@ -30,12 +30,12 @@ class RunWorld final : public PhaseWorld {
   void Progress(const Text& progress_text) override { CentreLine(console_, progress_text); }
   // A log of LFs and no CR is read as the board's rule reads it, as one line, which is
   // most likely not what its board meant: the run says so on standard error, which a
-  // service's journal or cron's mail keeps, and goes on.
+  // service's journal (at priority warning) or cron's mail keeps, and goes on.
   void CallLogScanned(const ControlSettings& settings, CalendarDay,
                       const ScannedLog& scanned) override {
     if (scanned.line_feeds_alone) {
-      console_.WriteErrorLine("korva: warning: " + LineFeedsAloneWarning(host_.HostPath(
-                                                       CallLogPath(settings.log_directory))));
+      console_.WriteWarningLine(
+          LineFeedsAloneWarning(host_.HostPath(CallLogPath(settings.log_directory))));
     }
   }
   void GraphFileOpened(GraphKind) override {}

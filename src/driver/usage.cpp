@@ -78,7 +78,7 @@ int PrintVersion(Console& console) {
 
 int PrintUsageError(Console& console, const Text& complaint) {
   console.WriteReasonLine(complaint);
-  console.WriteErrorLine(kUsageLine);
+  console.WriteErrorLine(kUsageLine, ErrorLineKind::kFailure);
   return kUnknownCommandLine;
 }
 

@@ -10,6 +10,10 @@
 
 namespace korva {
 
+// What a line on standard error tells: why korva failed (or was refused), or what a
+// run that goes on warns of.
+enum class ErrorLineKind { kFailure, kWarning };
+
 class Console {
  public:
   virtual ~Console() = default;
@@ -22,9 +26,10 @@ class Console {
   virtual bool ConvertsOutput() const = 0;
 
   // One line on standard error, ended by the host's line end. Its bytes above 127 are
-  // converted from code page 437 when standard error is a UTF-8 terminal. A failed
-  // write is ignored: there is nowhere left to tell of it.
-  virtual void WriteErrorLine(const Text& line) = 0;
+  // converted from code page 437 when standard error is a UTF-8 terminal; where
+  // standard error is systemd's journal, the line is filed at the priority `kind`
+  // says. A failed write is ignored: there is nowhere left to tell of it.
+  virtual void WriteErrorLine(const Text& line, ErrorLineKind kind) = 0;
 
   // The last resort when the console itself fails: a short report on standard error,
   // then, when someone sits at a terminal, a wait for a key.
@@ -35,7 +40,14 @@ class Console {
   bool ReaderGone() const { return reader_gone_; }
 
   // The reason line: "korva: " and the reason, written as WriteErrorLine writes.
-  void WriteReasonLine(const Text& reason) { WriteErrorLine("korva: " + reason); }
+  void WriteReasonLine(const Text& reason) {
+    WriteErrorLine("korva: " + reason, ErrorLineKind::kFailure);
+  }
+
+  // The line of a run that goes on: "korva: warning: " and what it warns of.
+  void WriteWarningLine(const Text& warning) {
+    WriteErrorLine("korva: warning: " + warning, ErrorLineKind::kWarning);
+  }
 
  protected:
   // Called by a failed write to standard output; `reader_gone` says whether it failed

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +158,37 @@ TEST_F(CallLogRunTest, ALogOfLineFeedsAloneIsReadAsOneLineWithAWarning) {
     EXPECT_EQ(quiet.exit_status, 0);
   }
 }
+
+#ifndef _WIN32
+// Where standard error is systemd's journal (JOURNAL_STREAM names that very file), each
+// line starts with the priority the journal files it under, which the journal takes
+// off: the warning's <4>, a reason's <3>. JOURNAL_STREAM naming another file, as a
+// child of a unit's process started with its own standard error inherits it, changes
+// nothing.
+TEST_F(CallLogRunTest, LinesOnTheJournalCarryTheirPriority) {
+  LayOut(BoardLines{}, WithLineFeedsAlone(AnsweredToday("14")));
+  const Outcome plain = Run();  // makes the file the runs' standard error goes to
+  ASSERT_NE(plain.standard_error, "");
+  struct stat errors;
+  ASSERT_EQ(stat((root_ + "/korva-stderr").c_str(), &errors), 0);
+  const auto stream_of = [&errors](ino_t inode) {
+    return std::to_string(errors.st_dev) + ":" + std::to_string(inode);
+  };
+
+  const Outcome journal = Run({{"JOURNAL_STREAM", stream_of(errors.st_ino)}});
+  EXPECT_EQ(journal.standard_error, "<4>" + plain.standard_error);
+  EXPECT_EQ(journal.standard_output, plain.standard_output);
+  EXPECT_EQ(journal.exit_status, 0);
+  EXPECT_EQ(Run({{"JOURNAL_STREAM", stream_of(errors.st_ino + 1)}}).standard_error,
+            plain.standard_error);
+
+  std::filesystem::remove(Path("logs/gt.log"));
+  const Outcome failed = Run({{"JOURNAL_STREAM", stream_of(errors.st_ino)}});
+  EXPECT_EQ(failed.standard_error.rfind("<3>korva: cannot open the call log ", 0), 0u)
+      << failed.standard_error;
+  EXPECT_EQ(failed.exit_status, 1);
+}
+#endif
 
 }  // namespace
 }  // namespace korva::testing

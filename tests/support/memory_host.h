@@ -34,7 +34,7 @@ class MemoryConsole final : public Console {
     output += bytes;
   }
   bool ConvertsOutput() const override { return false; }
-  void WriteErrorLine(const std::string& line) override { errors += line + "\n"; }
+  void WriteErrorLine(const std::string& line, ErrorLineKind) override { errors += line + "\n"; }
   void ReportFailure(const std::string& report) override {
     WriteReasonLine(report);
     errors += "(key prompt)\n";

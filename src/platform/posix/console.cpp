@@ -1,14 +1,17 @@
 // The console on a POSIX host: standard output and standard error as file descriptors,
-// and the UTF-8 view of a terminal whose locale speaks UTF-8. Nothing here is
-// Linux-only (nl_langinfo(CODESET) is POSIX).
+// the UTF-8 view of a terminal whose locale speaks UTF-8, and the priorities of lines
+// that go to systemd's journal. Nothing here is Linux-only (nl_langinfo(CODESET) is
+// POSIX; JOURNAL_STREAM is set only where systemd runs).
 
 #include "platform/console.h"
 
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +48,19 @@ bool LocaleSpeaksUtf8() {
   return speaks_utf8;
 }
 
+// Whether standard error is systemd's journal: a unit's process is told so in
+// JOURNAL_STREAM ("device:inode" of the stream), which must name the very file
+// standard error is, as a child started with other descriptors inherits the variable.
+bool ErrorsGoToTheJournal() {
+  const char* named = std::getenv("JOURNAL_STREAM");
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  char after = 0;
+  struct stat errors;
+  return named != nullptr && std::sscanf(named, "%llu:%llu%c", &device, &inode, &after) == 2 &&
+         fstat(STDERR_FILENO, &errors) == 0 && errors.st_dev == device && errors.st_ino == inode;
+}
+
 // Standard output and standard error as file descriptors. What korva shows becomes
 // UTF-8 only on a terminal whose locale speaks UTF-8: redirected output, like the
 // graph files, keeps its code-page-437 bytes.
@@ -62,8 +78,9 @@ class PosixConsole final : public Console {
 
   bool ConvertsOutput() const override { return utf8_output_; }
 
-  void WriteErrorLine(const Text& line) override {
-    const Text shown = (utf8_errors_ ? Cp437ToUtf8(line) : line) + kHostLineEnd;
+  void WriteErrorLine(const Text& line, ErrorLineKind kind) override {
+    const Text shown =
+        JournalPriority(kind) + (utf8_errors_ ? Cp437ToUtf8(line) : line) + kHostLineEnd;
     // Nowhere is left to tell of a failed write on standard error.
     (void)WriteWhole(STDERR_FILENO, shown);
   }
@@ -87,9 +104,19 @@ class PosixConsole final : public Console {
         utf8_output_(utf8_locale_ && output_is_terminal),
         utf8_errors_(utf8_locale_ && errors_are_terminal) {}
 
+  // The journal takes a line's priority from its start ("<4>" for a warning) and
+  // stores the line without it; the package's unit files every other line as an error.
+  Text JournalPriority(ErrorLineKind kind) const {
+    if (!errors_to_journal_) {
+      return Text();
+    }
+    return kind == ErrorLineKind::kWarning ? "<4>" : "<3>";
+  }
+
   const bool utf8_locale_;
   const bool utf8_output_;
   const bool utf8_errors_;
+  const bool errors_to_journal_ = ErrorsGoToTheJournal();
 };
 
 }  // namespace

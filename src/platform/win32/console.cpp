@@ -66,7 +66,7 @@ class WindowsConsole final : public Console {
 
   // The line's bytes stay code page 437, as the console's lines do. Nowhere is left to
   // tell of a failed write on standard error.
-  void WriteErrorLine(const Text& line) override {
+  void WriteErrorLine(const Text& line, ErrorLineKind) override {
     (void)WriteWhole(GetStdHandle(STD_ERROR_HANDLE), line + kHostLineEnd);
   }
 
