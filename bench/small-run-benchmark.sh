@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Times what a small run of korva costs beyond showing its graph: whole runs on the
-# example board (a log of 200 kB, the graph and its colour copy written and flushed to
-# disk), alternated round by round with the display step alone
+# example board (a log of 200 kB, the graph, its colour copy and its web copy written
+# and flushed to disk), alternated round by round with the display step alone
 # (`sh -c 'command -p cat GRAPH.TXT'`) and with starting a program that does nothing
 # (`true`), and prints each one's median, the run's own cost (the whole run minus the
 # display step) and the run in units of the display step: the small-run table of the
 # performance section of docs/DEVELOPING.md.
 #
 #   bench/small-run-benchmark.sh [--baseline KORVA] [--rounds N] [--work DIRECTORY]
+#                                [--no-web-copy]
 #
 # --baseline times another korva beside this one (an older build, say), in the same
-# rounds. The boards live in the work directory (default: korva-small-bench in the
+# rounds. --no-web-copy leaves line 14 out of the board's KORVA.CTL, so that the run
+# writes the graph and its colour copy alone, as a korva from before the web copy does. The boards live in the work directory (default: korva-small-bench in the
 # temporary directory), which should be on the disk file system a board lives on, as
 # flushing the graphs is part of the cost; its file system type is printed. Needs
 # cmake, g++, python3 and GNU time (Debian: apt-get install cmake g++ python3 time).
@@ -20,12 +22,15 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 rounds=301
 work="$(dirname "$(mktemp -u)")/korva-small-bench"
 baseline=""
+control_lines=14
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
-    *) echo "usage: $0 [--baseline KORVA] [--rounds N] [--work DIRECTORY]" >&2; exit 2 ;;
+    --no-web-copy) control_lines=13; shift ;;
+    *) echo "usage: $0 [--baseline KORVA] [--rounds N] [--work DIRECTORY] [--no-web-copy]" >&2
+       exit 2 ;;
   esac
 done
 for tool in cmake python3 /bin/sh /bin/true cat stat /usr/bin/time; do
@@ -46,7 +51,7 @@ trap 'rm -rf "$boards"' EXIT
 board() {  # NAME
   local folder="$boards/$1"
   mkdir -p "$folder/logs" "$folder/graphs"
-  cp "$repo/example/KORVA.CTL" "$folder/KORVA.CTL"
+  head -n "$control_lines" "$repo/example/KORVA.CTL" >"$folder/KORVA.CTL"
   "$build/make_call_log" --bytes 200000 --today-share 25 --seed 7 \
     >"$folder/logs/gt.log" 2>/dev/null
   echo "$folder"
