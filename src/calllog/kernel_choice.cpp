@@ -3,7 +3,6 @@
 // with AVX-512 both kernels are timed in one run; nothing an operator's run is given
 // chooses a kernel.
 
-#include "calllog/block_kernels.h"
 #include "calllog/byte_blocks.h"
 
 #if defined(KORVA_X86)
@@ -37,8 +36,7 @@ bool MachineHasAvx2() {
 
 bool MachineHasAvx512() {
   return kAvx512Built && MachineHasAvx2() && __builtin_cpu_supports("avx512f") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
 }
 #endif
 

@@ -1,7 +1,6 @@
 #include "calllog/line_tally.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace korva {
 

@@ -5,7 +5,6 @@
 // of any length, no CR at all, every line of today) is judged 64 bytes at a time.
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calllog/line_tally.h"
 #include "text/line_rule.h"
 
 namespace korva {

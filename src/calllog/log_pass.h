@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "calllog/byte_blocks.h"
-#include "calllog/line_tally.h"
+#include "calllog/pass_plan.h"
 #include "text/byte_stream.h"
 
 namespace korva {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "calllog/line_tally.h"
+#include "calllog/pass_plan.h"
 #include "text/calendar_day.h"
 
 namespace korva {

@@ -1,6 +1,7 @@
 #include "driver/check_report.h"
 
 #include "driver/report_lines.h"
+#include "graph/ansi_screen.h"
 #include "graph/graph_parts.h"
 #include "graph/web_graph.h"
 #include "settings/colour_slots.h"
@@ -8,8 +9,6 @@
 
 namespace korva {
 namespace {
-
-constexpr std::int64_t kScreenColumns = 80;
 
 const Text kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -257,9 +256,10 @@ std::vector<Text> ControlFileNotes(const ControlFile& control) {
                     "80-column screen");
   }
   Append(notes, ColourLineNotes(control));
-  if (control.line_14 && !WhyNoWebCopy(*control.line_14).empty()) {
+  const Text no_web_copy = control.line_14 ? WhyNoWebCopy(*control.line_14) : Text();
+  if (!no_web_copy.empty()) {
     notes.push_back(LineNamed(kWebCopyLine) + Quoted(*control.line_14) +
-                    " names no web copy: " + WhyNoWebCopy(*control.line_14) +
+                    " names no web copy: " + no_web_copy +
                     "; korva takes it for a note of the board's and writes no web copy");
   }
   return notes;

@@ -23,8 +23,8 @@ std::vector<Text> ColourNameNotes(const ControlSettings& settings) {
       name[name.size() - kColourSuffixBytes] == '.') {
     return {};
   }
-  return {"the colour copy's name comes from line 1, " + Quoted(name) +
-          ": a name holding a dot gives its last 4 bytes (" +
+  return {"the colour copy's name comes from " + LineFilling(&ControlSettings::graph_file_name) +
+          ", " + Quoted(name) + ": a name holding a dot gives its last 4 bytes (" +
           Quoted(name.substr(name.size() - kColourSuffixBytes)) +
           ") to \".CBS\", so \"GRAPH.TXT\" gives \"GRAPH.CBS\", but this one gives " +
           Quoted(ColourFileName(name))};

@@ -37,14 +37,13 @@ Text ColourFileName(const Text& graph_file_name) {
   if (!Contains(graph_file_name, ".")) {
     return graph_file_name + ".CBS";
   }
-  const std::int64_t kept = static_cast<std::int64_t>(graph_file_name.size()) - 4;
-  if (kept < 0) {
+  if (!NamesAColourCopy(graph_file_name)) {
     throw RunFailure("the graph file name \"" + graph_file_name + "\" (" +
                      ControlFileLineFilling(&ControlSettings::graph_file_name) +
                      ") is too short to name the colour copy: a name "
                      "holding a \".\" needs at least 4 bytes, as the last 4 give way to \".CBS\"");
   }
-  return LeftPart(graph_file_name, kept) + ".CBS";
+  return LeftPart(graph_file_name, static_cast<std::int64_t>(graph_file_name.size()) - 4) + ".CBS";
 }
 
 void WriteColourGraph(const ControlSettings& settings, const ColourSlots& slots,

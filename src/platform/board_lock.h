@@ -34,4 +34,9 @@ inline RunFailure BoardHeldTooLong(const Text& shown_path) {
                     NumberText(kMostBoardWaitSeconds) + " seconds");
 }
 
+// The failure of a graph file written where the run holds no board at all.
+inline RunFailure BoardNotHeld(const Text& dos_path) {
+  return RunFailure("korva did not hold the board for the graph file " + dos_path);
+}
+
 }  // namespace korva

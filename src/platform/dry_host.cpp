@@ -72,7 +72,7 @@ std::unique_ptr<ByteSource> DryHost::OpenInput(const Text& dos_path) {
 
 void DryHost::LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
                         const std::function<void()>& waiting) {
-  machine_.LockBoardMakingNoLockFile(graph_paths, directory_named, waiting);
+  machine_.HoldBoard(graph_paths, directory_named, MissingLockFile::kNothingToWaitFor, waiting);
 }
 
 void DryHost::RequireBoardHeld(const Text& dos_path) {

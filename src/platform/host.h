@@ -109,10 +109,15 @@ class Host {
 // each refuses exactly what the real work would, with the very same reason.
 class MachineHost : public Host {
  public:
-  // LockBoard where a missing lock file is made by nobody: no run holds the board then.
-  virtual void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths,
-                                         const Text& directory_named,
-                                         const std::function<void()>& waiting) = 0;
+  // LockBoard, a missing lock file made or not as `missing` says: a check makes none,
+  // as no run holds the board then.
+  virtual void HoldBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                         MissingLockFile missing, const std::function<void()>& waiting) = 0;
+
+  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 const std::function<void()>& waiting) final {
+    HoldBoard(graph_paths, directory_named, MissingLockFile::kMade, waiting);
+  }
 
   // Makes every decision OpenGraphFile(dos_path) makes before it writes, changing
   // nothing: what the name is and where its links lead, whether it is a file the run

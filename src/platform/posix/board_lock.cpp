@@ -115,7 +115,7 @@ void BoardHold::RequireHeld(const Text& dos_path) const {
     }
     return;
   }
-  throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+  throw BoardNotHeld(dos_path);
 }
 
 WalkedPath BoardHold::PlaceOf(const Text& dos_path) const {

@@ -1,5 +1,5 @@
-// The host's error text, writing every byte, and naming a kind of file and a user, for
-// every part of the POSIX host. Nothing here is Linux-only.
+// The host's error text, writing every byte, and naming a kind of file, for every part
+// of the POSIX host. Nothing here is Linux-only.
 
 #include "platform/posix/descriptor.h"
 
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
 
 namespace korva {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
 // What every part of the POSIX host shares: an owned file descriptor, the host's error
-// text and the failure that carries it, writing every byte, and the words for a kind of
-// file and for a user. Nothing here is Linux-only.
+// text and the failure that carries it, writing every byte, the words for a kind of
+// file, and whether two looks saw one file. Nothing here is Linux-only.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <utility>
 
 #include "text/run_failure.h"
@@ -69,5 +69,10 @@ void WriteAll(int descriptor, const Text& bytes, const Text& what);
 
 // What a file of this mode is, for a reason: "a directory", "a named pipe" and so on.
 Text TypeOfFile(mode_t mode);
+
+// Whether two looks saw one file: the same device and inode.
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace korva

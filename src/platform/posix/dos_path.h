@@ -9,7 +9,8 @@
 
 namespace korva {
 
-// Host::HostPath, ProbePath and CurrentFolder, as a POSIX host answers them.
+// Host::HostPath, ProbePath, CurrentFolder, FolderInFull and FolderNotPassed, as a
+// POSIX host answers them.
 Text HostPath(const Text& dos_path);
 PathProbe ProbePath(const Text& dos_path);
 Text CurrentFolder();

@@ -1,5 +1,5 @@
 // A graph file's extended attributes, read from the old file and given to the new one
-// (see extended_attributes_posix.h). Linux-only: the listxattr family, and
+// (see extended_attributes.h). Linux-only: the listxattr family, and
 // /proc/self/fd for an old file korva may not open for reading.
 
 #include "platform/posix/extended_attributes.h"
@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <functional>
+
+#include "platform/posix/descriptor.h"
 
 namespace korva {
 namespace {
@@ -95,8 +97,7 @@ std::vector<ExtendedAttribute> ExtendedAttributesOf(const WalkedPath& walked, in
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (readable.Valid()) {
     struct stat now;
-    if (fstat(readable.Get(), &now) != 0 || now.st_dev != info.st_dev ||
-        now.st_ino != info.st_ino) {
+    if (fstat(readable.Get(), &now) != 0 || !SameFile(now, info)) {
       throw RunFailure("the graph file " + walked.host_path + " changed while korva looked at it");
     }
     const int file = readable.Get();

@@ -71,10 +71,6 @@ Text LockHolder(const struct stat& locked) {
 
 }  // namespace
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 std::int64_t GiveUpTimeFromNow() {
   return MonotonicMilliseconds() + std::int64_t{kMostBoardWaitSeconds} * 1000;
 }

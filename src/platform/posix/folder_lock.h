@@ -18,8 +18,6 @@
 
 namespace korva {
 
-bool SameFile(const struct stat& a, const struct stat& b);
-
 // When a run that starts waiting for a lock now gives up: kMostBoardWaitSeconds on.
 std::int64_t GiveUpTimeFromNow();
 

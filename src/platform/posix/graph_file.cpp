@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
-#include <vector>
+#include <cstring>
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/ending_signals.h"

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/posix/descriptor.h"
@@ -64,30 +63,11 @@ void RemoveUnheld(const WalkedPath& place, const Text& name) {
   if (!leftover.Valid() || flock(leftover.Get(), LOCK_EX | LOCK_NB) != 0 ||
       fstat(leftover.Get(), &held) != 0 ||
       fstatat(place.directory.Get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-      held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
+      !SameFile(held, there)) {
     return;
   }
   // One that cannot be removed now is tried again by the next run.
   (void)unlinkat(place.directory.Get(), name.c_str(), 0);
-}
-
-}  // namespace
-
-Text TemporaryPrefix(const Text& name) {
-  const std::size_t kept = NAME_MAX - 1 - (sizeof kTemporaryMarker - 1) - kRandomPartLength;
-  return "." + name.substr(0, kept) + kTemporaryMarker;
-}
-
-Text DrawnRandomPart(const Text& host_path) {
-  unsigned char drawn[kRandomPartLength];
-  ssize_t got;
-  while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != static_cast<ssize_t>(sizeof drawn)) {
-    const int error = got < 0 ? errno : EIO;
-    throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
-  }
-  return RandomPart(drawn);
 }
 
 // A unit of systemd's may write only the folders its ReadWritePaths= names, and sees
@@ -116,6 +96,25 @@ Text PermissionHint(int error, const WalkedPath& place) {
   const Text folder = FolderShown(place).empty() ? Text(".") : FolderShown(place);
   return "; " + KorvasUser() + ", the user korva runs as, may not write it: give that user the " +
          "folder (chown " + UserForCommand(geteuid()) + " " + folder + ")";
+}
+
+}  // namespace
+
+Text TemporaryPrefix(const Text& name) {
+  const std::size_t kept = NAME_MAX - 1 - (sizeof kTemporaryMarker - 1) - kRandomPartLength;
+  return "." + name.substr(0, kept) + kTemporaryMarker;
+}
+
+Text DrawnRandomPart(const Text& host_path) {
+  unsigned char drawn[kRandomPartLength];
+  ssize_t got;
+  while ((got = getrandom(drawn, sizeof drawn, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof drawn)) {
+    const int error = got < 0 ? errno : EIO;
+    throw SystemFailure(error, "cannot draw a random name for the new file of", host_path);
+  }
+  return RandomPart(drawn);
 }
 
 RunFailure CannotCreate(int error, const GraphTarget& target) {

@@ -40,19 +40,17 @@ class PosixHost final : public MachineHost {
     return OpenForReading(dos_path, inputs_);
   }
 
-  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
-                 const std::function<void()>& waiting) override {
-    Hold(graph_paths, directory_named, MissingLockFile::kMade, waiting);
-  }
-
-  void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths, const Text& directory_named,
-                                 const std::function<void()>& waiting) override {
-    Hold(graph_paths, directory_named, MissingLockFile::kNothingToWaitFor, waiting);
+  // One board at a time: the one held before is let go first, so that two runs never
+  // wait for each other.
+  void HoldBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 MissingLockFile missing, const std::function<void()>& waiting) override {
+    hold_.reset();
+    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
   }
 
   void RequireBoardHeld(const Text& dos_path) override {
     if (hold_ == nullptr) {
-      throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+      throw BoardNotHeld(dos_path);
     }
     hold_->RequireHeld(dos_path);
   }
@@ -88,14 +86,6 @@ class PosixHost final : public MachineHost {
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
 
  private:
-  // One board at a time: the one held before is let go first, so that two runs never
-  // wait for each other.
-  void Hold(const std::vector<Text>& graph_paths, const Text& directory_named,
-            MissingLockFile missing, const std::function<void()>& waiting) {
-    hold_.reset();
-    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
-  }
-
   // The place the board holds for the graph file, or, where it holds none, the place
   // found now.
   WalkedPath PlaceOf(const Text& dos_path) const {

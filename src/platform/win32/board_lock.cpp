@@ -54,7 +54,7 @@ class BoardHold::FolderLock {
   // current one.
   FolderLock(const Text& folder, MissingLockFile missing, RunInputs& inputs)
       : folder_(folder), path_(folder + kBoardLockName), file_(INVALID_HANDLE_VALUE) {
-    opened_ = OpenLockFile(missing, inputs);
+    OpenLockFile(missing, inputs);
   }
 
   const Text& Folder() const { return folder_; }
@@ -62,8 +62,8 @@ class BoardHold::FolderLock {
   // Takes the lock, waiting for a run that holds it; `waiting` is called once, unless
   // `told` says an earlier lock of the board called it already.
   void Lock(const std::function<void()>& waiting, bool& told) {
-    if (!opened_) {
-      return;
+    if (!file_.Valid()) {
+      return;  // nothing to lock, or refused: RequireHeld tells which
     }
     for (int tried = 0;; ++tried) {
       OVERLAPPED where{};
@@ -95,11 +95,12 @@ class BoardHold::FolderLock {
   }
 
  private:
-  // Opens the lock file, made if missing and a run; false, with the reason kept (or,
-  // for a check that finds none, the board taken as held), when there is none to lock.
+  // Opens the lock file, made if missing and a run; none is left open, with the reason
+  // kept (or, for a check that finds none, the board taken as held), when there is none
+  // to lock.
   // Shared for reading and writing but not for deletion, so that the file locked stays
   // the one the name leads to while it is open.
-  bool OpenLockFile(MissingLockFile missing, RunInputs& inputs) {
+  void OpenLockFile(MissingLockFile missing, RunInputs& inputs) {
     LockFileSecurity security;
     const bool made = missing == MissingLockFile::kMade;
     const OpenedFile opened = OpenFile(
@@ -110,18 +111,17 @@ class BoardHold::FolderLock {
     if (!file_.Valid()) {
       if (!made && opened.error == ERROR_FILE_NOT_FOUND) {
         held_ = true;
-        return false;
+        return;
       }
       refusal_ = SystemFailure(opened.error, "cannot open the board's lock file", path_).what();
-      return false;
+      return;
     }
     refusal_ = Refusal();
     if (!refusal_.empty()) {
       file_.Release();
-      return false;
+      return;
     }
     inputs.RememberLockFile(file_.Get(), path_);
-    return true;
   }
 
   // Why the lock file opened cannot be relied on: it is no file on a disk, a link (whose
@@ -147,7 +147,6 @@ class BoardHold::FolderLock {
   Text folder_;
   Text path_;
   OwnedHandle file_;
-  bool opened_ = false;
   bool held_ = false;
   Text refusal_;
 };
@@ -200,7 +199,7 @@ void BoardHold::RequireHeld(const Text& dos_path) const {
       return;
     }
   }
-  throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+  throw BoardNotHeld(dos_path);
 }
 
 }  // namespace korva

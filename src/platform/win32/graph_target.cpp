@@ -9,6 +9,14 @@
 #include "platform/win32/run_inputs.h"
 
 namespace korva {
+
+void RefuseRunInput(const BY_HANDLE_FILE_INFORMATION& information, const Text& path,
+                    const RunInputs& inputs) {
+  if (const RunInput* known = inputs.That(IdentityOf(information))) {
+    throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
+                     ", which the run " + known->use);
+  }
+}
 namespace {
 
 // "NUL", "COM1", "con.txt" and the like name devices in every folder; the host's
@@ -33,10 +41,7 @@ void RefuseWhatCannotBeReplaced(HANDLE old_file, const BY_HANDLE_FILE_INFORMATIO
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     throw RunFailure("the graph file " + path + " is a folder");
   }
-  if (const RunInput* known = inputs.That(IdentityOf(information))) {
-    throw RunFailure("the graph file " + path + " is the same file as " + known->host_path +
-                     ", which the run " + known->use);
-  }
+  RefuseRunInput(information, path, inputs);
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     throw RunFailure("the graph file " + path + " is read-only");
   }

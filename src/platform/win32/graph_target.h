@@ -47,6 +47,11 @@ struct GraphTarget {
 // `inputs`) is a RunFailure.
 GraphTarget ResolveGraphTarget(const Text& dos_path, const RunInputs& inputs);
 
+// A RunFailure where the file `information` describes, at `path`, is one of `inputs`:
+// a file the run reads or locks the board with, which no graph file may replace.
+void RefuseRunInput(const BY_HANDLE_FILE_INFORMATION& information, const Text& path,
+                    const RunInputs& inputs);
+
 // The path up to and with its last separator, empty for a bare name.
 std::wstring DirectoryPart(const std::wstring& path);
 

@@ -9,6 +9,7 @@
 #include "platform/win32/dos_path.h"
 #include "platform/win32/file_reading.h"
 #include "platform/win32/graph_file.h"
+#include "platform/win32/graph_target.h"
 #include "platform/win32/interpreter.h"
 #include "platform/win32/local_date.h"
 #include "platform/win32/run_inputs.h"
@@ -38,19 +39,17 @@ class WindowsHost final : public MachineHost {
     return OpenForReading(dos_path, inputs_);
   }
 
-  void LockBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
-                 const std::function<void()>& waiting) override {
-    Hold(graph_paths, directory_named, MissingLockFile::kMade, waiting);
-  }
-
-  void LockBoardMakingNoLockFile(const std::vector<Text>& graph_paths, const Text& directory_named,
-                                 const std::function<void()>& waiting) override {
-    Hold(graph_paths, directory_named, MissingLockFile::kNothingToWaitFor, waiting);
+  // One board at a time: the one held before is let go first, so that two runs never
+  // wait for each other.
+  void HoldBoard(const std::vector<Text>& graph_paths, const Text& directory_named,
+                 MissingLockFile missing, const std::function<void()>& waiting) override {
+    hold_.reset();
+    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
   }
 
   void RequireBoardHeld(const Text& dos_path) override {
     if (hold_ == nullptr) {
-      throw RunFailure("korva did not hold the board for the graph file " + dos_path);
+      throw BoardNotHeld(dos_path);
     }
     hold_->RequireHeld(dos_path);
   }
@@ -66,10 +65,7 @@ class WindowsHost final : public MachineHost {
     if (!file.Valid()) {
       return;  // a new file is none of them; what else stops it, opening it tells
     }
-    if (const RunInput* known = inputs_.That(IdentityOf(FileInformation(file.Get(), dos_path)))) {
-      throw RunFailure("the graph file " + dos_path + " is the same file as " + known->host_path +
-                       ", which the run " + known->use);
-    }
+    RefuseRunInput(FileInformation(file.Get(), dos_path), dos_path, inputs_);
   }
 
   Text CheckGraphFile(const Text& dos_path) override {
@@ -81,14 +77,6 @@ class WindowsHost final : public MachineHost {
   Text CheckInterpreter(const Text& dos_path) override { return korva::CheckInterpreter(dos_path); }
 
  private:
-  // One board at a time: the one held before is let go first, so that two runs never
-  // wait for each other.
-  void Hold(const std::vector<Text>& graph_paths, const Text& directory_named,
-            MissingLockFile missing, const std::function<void()>& waiting) {
-    hold_.reset();
-    hold_ = std::make_unique<BoardHold>(graph_paths, directory_named, missing, waiting, inputs_);
-  }
-
   Console& console_;
   RunInputs inputs_;
   PlacedGraphs placed_;
