@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -43,18 +42,14 @@ class CallLogChangeTest : public ScratchBoard {
                         const std::string& change, const std::string& other, std::size_t cut_to) {
     LayOut(BoardLines{}, log);
     Write("other.log", other);
-    const std::string preload_options =
-        std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-        ":verify_asan_link_order=0";
-    const Outcome outcome = RunKorvaWithFaults(board_,
-                                               {{"LD_PRELOAD", KORVA_CHANGE_LOG_DURING_RUN},
-                                                {"ASAN_OPTIONS", preload_options},
-                                                {"KORVA_TEST_CHANGE_LOG", moment + " " + change},
-                                                {"KORVA_TEST_LOG", Path("logs/gt.log")},
-                                                {"KORVA_TEST_LOG_OTHER", Path("other.log")},
-                                                {"KORVA_TEST_LOG_BYTES", std::to_string(cut_to)},
-                                                {"KORVA_TEST_APPENDED", AnsweredToday("22")}},
-                                               StandardOutput::kCaptured);
+    const Outcome outcome = RunKorvaWithFaults(
+        board_,
+        Preloading(KORVA_CHANGE_LOG_DURING_RUN, {{"KORVA_TEST_CHANGE_LOG", moment + " " + change},
+                                                 {"KORVA_TEST_LOG", Path("logs/gt.log")},
+                                                 {"KORVA_TEST_LOG_OTHER", Path("other.log")},
+                                                 {"KORVA_TEST_LOG_BYTES", std::to_string(cut_to)},
+                                                 {"KORVA_TEST_APPENDED", AnsweredToday("22")}}),
+        StandardOutput::kCaptured);
     last_error_ = outcome.standard_error;
     return Result(outcome);
   }

@@ -120,13 +120,6 @@ TEST_F(CallLogRunTest, FindsFilesWhoseNamesDifferOnlyInLetterCase) {
   EXPECT_EQ(Read("out/GRAPH.TXT"), Golden("rusty_modem.txt")) << "replaced, no remains";
 }
 
-std::string WithLineFeedsAlone(std::string log) {
-  for (std::string::size_type cr; (cr = log.find('\r')) != std::string::npos;) {
-    log.erase(cr, 1);
-  }
-  return log;
-}
-
 // A log of LFs and no CR is read as one line, as the board's rule reads it: the run
 // counts it so, warns of it on standard error and ends as any other. A log with a CR
 // anywhere, or with no LF, is read without a word.
@@ -137,7 +130,7 @@ TEST_F(CallLogRunTest, ALogOfLineFeedsAloneIsReadAsOneLineWithAWarning) {
   const std::string one_call_graph = Read("out/graph.txt");
 
   const std::string calls = AnsweredToday("14") + AnsweredToday("15") + AnsweredToday("14");
-  LayOut(BoardLines{}, WithLineFeedsAlone(calls));
+  LayOut(BoardLines{}, WithoutCarriageReturns(calls));
   const Outcome warned = Run();
   EXPECT_EQ(warned.standard_output, one_call.standard_output);
   EXPECT_EQ(Read("out/graph.txt"), one_call_graph);
@@ -151,7 +144,7 @@ TEST_F(CallLogRunTest, ALogOfLineFeedsAloneIsReadAsOneLineWithAWarning) {
                 kHostLineEnd);
 
   for (const std::string& log :
-       {calls, WithLineFeedsAlone(calls) + "\r", std::string("\r\r"), std::string("\x1A\n")}) {
+       {calls, WithoutCarriageReturns(calls) + "\r", std::string("\r\r"), std::string("\x1A\n")}) {
     LayOut(BoardLines{}, log);
     const Outcome quiet = Run();
     EXPECT_EQ(quiet.standard_error, "") << ::testing::PrintToString(log);
@@ -166,7 +159,7 @@ TEST_F(CallLogRunTest, ALogOfLineFeedsAloneIsReadAsOneLineWithAWarning) {
 // child of a unit's process started with its own standard error inherits it, changes
 // nothing.
 TEST_F(CallLogRunTest, LinesOnTheJournalCarryTheirPriority) {
-  LayOut(BoardLines{}, WithLineFeedsAlone(AnsweredToday("14")));
+  LayOut(BoardLines{}, WithoutCarriageReturns(AnsweredToday("14")));
   const Outcome plain = Run();  // makes the file the runs' standard error goes to
   ASSERT_NE(plain.standard_error, "");
   struct stat errors;

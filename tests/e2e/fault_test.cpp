@@ -171,12 +171,10 @@ TEST_F(FaultTest, ATimeZoneThatNamesANamedPipeIsTakenAsUtc) {
               kBanner.size() + kProgress.size() + 4 + Golden("rusty_modem.txt").size());
     EXPECT_EQ(outcome.exit_status, 0);
     const Outcome check = RunKorvaWithArguments(board_, {"--check"}, row);
-    EXPECT_NE(NotesUnwrapped(check.standard_output).find("  Note: the time zone file "),
-              std::string::npos)
+    const std::string notes = NotesUnwrapped(check.standard_output);
+    EXPECT_NE(notes.find("  Note: the time zone file "), std::string::npos)
         << check.standard_output;
-    EXPECT_NE(
-        NotesUnwrapped(check.standard_output).find(" is a named pipe, so the time zone is UTC"),
-        std::string::npos);
+    EXPECT_NE(notes.find(" is a named pipe, so the time zone is UTC"), std::string::npos);
     EXPECT_EQ(check.exit_status, 0);
   }
 }
@@ -318,28 +316,14 @@ TEST_F(FaultTest, AnAppendOnlyGraphFolderIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(entries, kLockFileAndGraph) << "nothing left";
 }
 
-// Whether korva is built with the sanitizers, whose runtime opens descriptors of its
-// own (to tell whether memory may be read, for one) within korva's limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST_F(FaultTest, TooFewFileDescriptorsAreNamedAsSuchWhereverTheyRunOut) {
   // A run writing both graphs needs kDescriptorsARunNeeds descriptors at once, the
   // display's shell included; with fewer (`ulimit -n`), whichever call finds none left
   // fails the run (the display's start, where korva's own calls had enough), and its
   // reason must say that descriptors are short, never that a file is missing, nor leave
   // the shell to fail in its own words and show nothing. Below 4 korva cannot even start.
-  if (kUnderUserModeEmulator || kSanitized) {
-    GTEST_SKIP() << (kSanitized ? "the sanitizers' runtime" : "qemu-user")
+  if (kUnderUserModeEmulator || kUnderSanitizers) {
+    GTEST_SKIP() << (kUnderSanitizers ? "the sanitizers' runtime" : "qemu-user")
                  << " opens files of its own within korva's limit";
   }
   const std::string shown_graph = Golden("rusty_modem.txt");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,18 +42,6 @@ class FaultTest : public ScratchBoard {
     return KeepingInputs(log_directory, [&] {
       return RunKorvaWithFaults(board_, changes, output, file_size_limit, parent);
     });
-  }
-
-  // The environment that preloads `library` into korva (KORVA_RAISE_AT_FSYNC and the
-  // like; several are separated by colons), with the sanitizer told not to mind, and
-  // the library's own settings.
-  static std::vector<EnvironmentChange> Preloading(const std::string& library,
-                                                   std::vector<EnvironmentChange> settings) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    settings.push_back({"LD_PRELOAD", library});
-    settings.push_back(
-        {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
-    return settings;
   }
 
   // The ways a run shows its graph: the interpreter it starts (the system's shell, or a

@@ -183,9 +183,8 @@ TEST_F(OneRunAtATimeTest, ALockFileRemovedWhileARunHoldsItIsLockedAnew) {
 }
 
 TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
-  const std::string line_end = kWindowsHost ? "\r\n" : "\n";
   const std::string waiting =
-      "Another run holds the board: waiting for it, 60 seconds at most ..." + line_end;
+      "Another run holds the board: waiting for it, 60 seconds at most ..." + kHostLineEnd;
   LayOut(BoardLines{}, LogWithTally(kRustyModemCalls));
   auto other_program = std::make_unique<HeldBoard>(Path("out/" + kLockFile));
   const StartedRun check = StartKorvaIn(board_, Path("../check.out"), {}, {"--check"});
@@ -194,9 +193,9 @@ TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const std::string before_the_board = Read("../check.out");
-  const std::size_t after_the_title = before_the_board.find(line_end) + line_end.size();
+  const std::size_t after_the_title = before_the_board.find(kHostLineEnd) + kHostLineEnd.size();
   const std::size_t after_the_user =
-      before_the_board.find(line_end, after_the_title) + line_end.size();
+      before_the_board.find(kHostLineEnd, after_the_title) + kHostLineEnd.size();
   EXPECT_EQ(before_the_board.substr(after_the_user), waiting)
       << "the title and the user, then the wait, then nothing while the board is held";
   EXPECT_FALSE(HasEnded(check));
@@ -204,8 +203,8 @@ TEST_F(OneRunAtATimeTest, ACheckSaysWhenItWaitsForTheBoardAndWhenItHasIt) {
 
   EXPECT_EQ(EndOfRun(check), 0);
   EXPECT_NE(Read("../check.out")
-                .find(waiting + "The board is free: the check goes on." + line_end + line_end +
-                      "KORVA.CTL, line by line, as korva takes it:" + line_end),
+                .find(waiting + "The board is free: the check goes on." + kHostLineEnd +
+                      kHostLineEnd + "KORVA.CTL, line by line, as korva takes it:" + kHostLineEnd),
             std::string::npos)
       << Read("../check.out");
 }

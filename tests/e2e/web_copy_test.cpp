@@ -98,7 +98,6 @@ TEST_F(WebCopyTest, TheCheckShowsTheWebCopyAndTriesItsFolder) {
 }
 
 TEST_F(WebCopyTest, AWebCopyOfAnotherOfTheBoardsFilesIsRefusedFirst) {
-  const std::string line_end = kWindowsHost ? "\r\n" : "\n";
   const struct {
     const char* what;
     std::string graph_file_name;
@@ -129,7 +128,7 @@ TEST_F(WebCopyTest, AWebCopyOfAnotherOfTheBoardsFilesIsRefusedFirst) {
     }
     const Outcome run = Run();
     EXPECT_EQ(run.standard_output, kBanner + ProgressLine(row.progress, 28) + kErrorLines);
-    EXPECT_EQ(run.standard_error, "korva: " + row.reason + line_end);
+    EXPECT_EQ(run.standard_error, "korva: " + row.reason + kHostLineEnd);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(Read("out/" + row.graph_file_name), kOldGraph) << "nothing written";
     EXPECT_EQ(Read("KORVA.CTL"), lines.File());

@@ -4,6 +4,7 @@
 // written, a file-size limit, named pipes. POSIX hosts only: the fault tests, and the
 // POSIX rows of tests built for both hosts.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,23 @@ enum class StandardOutput {
 // another user's.
 inline constexpr int kOtherUser = 65534;
 
-// kOtherUser as korva's reasons name a user: its name in the system's user database and
-// its number ("nobody (uid 65534)"), or the number alone where it has no name.
+// The environment that preloads `library` into korva (KORVA_RAISE_AT_FSYNC and the
+// like; several are separated by colons), with the sanitizer told not to mind, and the
+// library's own settings.
+inline std::vector<EnvironmentChange> Preloading(const std::string& library,
+                                                 std::vector<EnvironmentChange> settings) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back({"LD_PRELOAD", library});
+  settings.push_back(
+      {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+  return settings;
+}
+
+// A user as korva's reasons name one: its name in the system's user database and its
+// number ("nobody (uid 65534)"), or the number alone where it has no name.
+std::string UserNamed(int uid);
+
+// kOtherUser as korva's reasons name it.
 std::string OtherUserNamed();
 
 // What the parent that starts korva leaves it, as daemons and front ends do: signals

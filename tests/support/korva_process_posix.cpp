@@ -212,10 +212,14 @@ Outcome RunKorvaWithFaults(const std::string& folder, const std::vector<Environm
   return Launch(folder, arguments, changes, output, file_size_limit, parent);
 }
 
-std::string OtherUserNamed() {
-  const passwd* entry = getpwuid(kOtherUser);
-  const std::string number = "uid " + std::to_string(kOtherUser);
+std::string UserNamed(int uid) {
+  const passwd* entry = getpwuid(static_cast<uid_t>(uid));
+  const std::string number = "uid " + std::to_string(uid);
   return entry != nullptr ? std::string(entry->pw_name) + " (" + number + ")" : number;
+}
+
+std::string OtherUserNamed() {
+  return UserNamed(kOtherUser);
 }
 
 bool KorvaRunsAsOtherUser() {

@@ -3,8 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <pwd.h>
 #include <unistd.h>
+
+#include "support/fault_process.h"  // UserNamed
 #endif
 
 #include <algorithm>
@@ -169,9 +170,7 @@ std::string UserKorvaRunsAs() {
   DWORD size = sizeof name;
   return GetUserNameA(name, &size) != 0 ? std::string(name) : std::string();
 #else
-  const passwd* user = getpwuid(geteuid());
-  const std::string number = "uid " + std::to_string(geteuid());
-  return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
+  return UserNamed(static_cast<int>(geteuid()));
 #endif
 }
 

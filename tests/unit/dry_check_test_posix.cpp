@@ -12,14 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
-#include "support/fault_process.h"  // OtherUserNamed
 #include "support/fault_process.h"
 #include "support/host.h"
 #include "unit/dry_check_test.h"
@@ -31,11 +28,10 @@ namespace fs = std::filesystem;
 
 // The users a decision is taken as: the test's own, or one that owns nothing here.
 enum class User { kOwn, kOther };
-constexpr uid_t kOtherUid = 65534;
 
 bool BecomeOtherUser() {
-  return setgroups(0, nullptr) == 0 && setresgid(kOtherUid, kOtherUid, kOtherUid) == 0 &&
-         setresuid(kOtherUid, kOtherUid, kOtherUid) == 0;
+  return setgroups(0, nullptr) == 0 && setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+         setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
 }
 
 // In the child: the folder, the user, standard output to /dev/null (an interpreter
@@ -201,7 +197,7 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
       {"another user's link",
        [](PosixDryCheckTest& board) {
          board.Link("../KORVA.CTL", "out/graph.txt");
-         ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUid, kOtherUid), 0);
+         ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUser, kOtherUser), 0);
        },
        "out\\graph.txt",
        {},
@@ -224,7 +220,7 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        [](PosixDryCheckTest& board) {
          board.ReadOnlyFolder("shut");
          board.Link("../shut/graph.txt", "out/graph.txt");
-         ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUid, kOtherUid), 0);
+         ASSERT_EQ(lchown(board.Path("out/graph.txt").c_str(), kOtherUser, kOtherUser), 0);
        },
        "out\\graph.txt",
        {},
@@ -242,7 +238,7 @@ TEST_F(PosixDryCheckTest, CheckGraphFileDecidesAsOpenForWritingDoes) {
        [](PosixDryCheckTest& board) {
          board.Write("out/graph.txt", "old");
          fs::permissions(board.Path("out/graph.txt"), fs::perms::owner_read);
-         ASSERT_EQ(chown(board.Path("out").c_str(), kOtherUid, kOtherUid), 0);
+         ASSERT_EQ(chown(board.Path("out").c_str(), kOtherUser, kOtherUser), 0);
        },
        "out\\graph.txt",
        {},

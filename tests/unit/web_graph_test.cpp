@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "graph/graph_parts.h"
 #include "support/ansi_terminal.h"
 #include "support/memory_files.h"
+#include "support/scratch_board.h"
 #include "support/web_boards.h"
 #include "text/cp437_to_utf8.h"
 #include "text/run_failure.h"
@@ -23,12 +22,6 @@ using testing::PageCell;
 using testing::PageRow;
 using testing::TerminalRow;
 using testing::WebBoard;
-
-std::string GoldenFile(const std::string& name) {
-  std::ifstream in(std::string(KORVA_GOLDEN_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "no golden file " << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A terminal would obey these in a board name, which the page shows as glyphs.
 bool NameHoldsWhatATerminalObeys(const WebBoard& board) {
@@ -51,8 +44,9 @@ PageRow AsPageRow(const TerminalRow& row, const std::map<std::string, std::strin
 
 std::vector<PageRow> ExpectedCells(const WebBoard& board, const std::string& page) {
   std::vector<PageRow> rows;
+  const auto colours = ClassColours(page);
   for (const TerminalRow& row : testing::TerminalRows(testing::ColourCopyOf(board))) {
-    rows.push_back(AsPageRow(row, ClassColours(page)));
+    rows.push_back(AsPageRow(row, colours));
   }
   return rows;
 }
@@ -65,8 +59,8 @@ std::vector<PageRow> PageCells(const std::string& page) {
 
 TEST(WebGraph, TheReferenceBoardGivesTheGoldenPage) {
   const WebBoard board = testing::RustyModemBoard();
-  EXPECT_EQ(testing::ColourCopyOf(board), GoldenFile("rusty_modem.CBS")) << "the same board";
-  EXPECT_EQ(testing::WebPageOf(board), GoldenFile("rusty_modem.html"));
+  EXPECT_EQ(testing::ColourCopyOf(board), testing::Golden("rusty_modem.CBS")) << "the same board";
+  EXPECT_EQ(testing::WebPageOf(board), testing::Golden("rusty_modem.html"));
 }
 
 TEST(WebGraph, ShowsEveryCellOfTheColourCopyAsATerminalDoes) {
